@@ -1,0 +1,55 @@
+// The main window: references to the components its design creates and the
+// event handlers, nothing else. All state lives in the components.
+#pragma once
+
+#include "editor/snippettable.h"
+#include "platform/button.h"
+#include "platform/datasource.h"
+#include "platform/dbgrid.h"
+#include "platform/filedialog.h"
+#include "platform/form.h"
+#include "platform/memo.h"
+#include "platform/menuitem.h"
+#include "platform/popupmenu.h"
+#include "platform/xpmanifest.h"
+#include "query/query.h"
+
+#define VELMORA_DECLARE_GROUP(item, caption, letter) TMenuItem* item;
+#define VELMORA_DECLARE_ENTRY(group, item, caption, text, letter) TMenuItem* item;
+#define VELMORA_DECLARE_HANDLER(group, item, caption, text, letter) void item##Click(QObject* Sender);
+#define VELMORA_NO_GROUP(item, caption, letter)
+
+class TForm1 : public TForm {
+    Q_OBJECT
+public:
+    TMemo* Memo1;
+    TButton* Button1;
+    TDataSource* DataSource1;
+    TDBGrid* DBGrid1;
+    TQuery* Query1;
+    TXPManifest* XPManifest1;
+    TButton* Button2;
+    TButton* Button3;
+    TPopupMenu* PopupMenu1;
+    VELMORA_SNIPPETS_TABLE_GROUP(VELMORA_DECLARE_GROUP, VELMORA_DECLARE_ENTRY)
+    TButton* Button4;
+    VELMORA_SNIPPETS_OTHER_GROUPS(VELMORA_DECLARE_GROUP, VELMORA_DECLARE_ENTRY)
+    TButton* Button5;
+    TButton* Button6;
+    TOpenDialog* OpenDialog1;
+    TSaveDialog* SaveDialog1;
+
+    void Button1Click(QObject* Sender);
+    void FormResize(QObject* Sender);
+    void Button3Click(QObject* Sender);
+    void Button2Click(QObject* Sender);
+    VELMORA_SNIPPETS_TABLE_GROUP(VELMORA_NO_GROUP, VELMORA_DECLARE_HANDLER)
+    void Button4Click(QObject* Sender);
+    void Button5Click(QObject* Sender);
+    void Button6Click(QObject* Sender);
+    VELMORA_SNIPPETS_OTHER_GROUPS(VELMORA_NO_GROUP, VELMORA_DECLARE_HANDLER)
+
+    TForm1();
+};
+
+extern TForm1* Form1;

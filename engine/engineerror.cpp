@@ -1,0 +1,35 @@
+#include "engineerror.h"
+
+#include <QStringList>
+
+EDBEngineError::EDBEngineError(int code, QString codeText, std::vector<EngineErrorEntry> stack)
+    : EDatabaseError(ComposeMessage(code, codeText, stack)), m_code(code), m_stack(std::move(stack))
+{
+}
+
+QString EDBEngineError::HexCode(int code)
+{
+    return QString::number(static_cast<uint>(code), 16).toUpper().rightJustified(4, u'0');
+}
+
+QString EDBEngineError::ComposeMessage(int code, const QString& codeText,
+                                       const std::vector<EngineErrorEntry>& stack)
+{
+    QStringList texts;
+    const auto add = [&texts](const QString& text) {
+        if (text.isEmpty())
+            return;
+        for (const QString& earlier : texts)
+            if (earlier.compare(text, Qt::CaseInsensitive) == 0)
+                return;
+        texts << text;
+    };
+    add(codeText);
+    for (const EngineErrorEntry& entry : stack) {
+        add(entry.codeText);
+        add(entry.contextText);
+    }
+    if (texts.isEmpty())
+        return QStringLiteral("Database engine error $") + HexCode(code);
+    return texts.join(QStringLiteral("\r\n"));
+}

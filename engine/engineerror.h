@@ -1,0 +1,39 @@
+// Failures of the database layer. An engine failure carries the engine's result
+// code and its error stack; its message is composed from the engine's texts.
+#pragma once
+
+#include "platform/exception.h"
+
+#include <QString>
+#include <vector>
+
+class EDatabaseError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+struct EngineErrorEntry {
+    QString codeText;     // the engine's text for the entry's code
+    QString contextText;  // what the engine says of the failed call
+};
+
+class EDBEngineError : public EDatabaseError {
+public:
+    EDBEngineError(int code, QString codeText, std::vector<EngineErrorEntry> stack);
+
+    int ErrorCode() const { return m_code; }
+    const std::vector<EngineErrorEntry>& Stack() const { return m_stack; }
+
+    // The code's text, then each entry's code text and context text; empty
+    // texts and case-insensitive repeats left out, joined by CR LF. With
+    // nothing left: "Database engine error $%.4x".
+    static QString ComposeMessage(int code, const QString& codeText,
+                                  const std::vector<EngineErrorEntry>& stack);
+
+    // The code as at least four upper-case hexadecimal digits.
+    static QString HexCode(int code);
+
+private:
+    int m_code;
+    std::vector<EngineErrorEntry> m_stack;
+};

@@ -1,0 +1,6 @@
+#include "dataset.h"
+
+bool TField::IsValidChar(QChar) const
+{
+    return true;
+}

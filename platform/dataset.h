@@ -1,0 +1,47 @@
+// What a data-aware control needs of a dataset: whether it is open, its fields,
+// and a window of consecutive rows of which one is current. The dataset holds
+// only the window; the control asks it to move and repaints on its notices.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class TField {
+public:
+    virtual ~TField() = default;
+
+    QString FieldName;
+    int DisplayWidth = 10;                // characters of the column's width
+    Qt::Alignment Alignment = Qt::AlignLeft;
+    bool ReadOnly = false;                // Tab skips a read-only column
+
+    // Whether the kind takes c as input; the grid beeps at one it does not.
+    virtual bool IsValidChar(QChar c) const;
+};
+
+class TDataSet : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual bool Active() const = 0;
+    virtual int FieldCount() const = 0;
+    virtual TField* Field(int index) const = 0;
+
+    // The row window: at most WindowSize() rows, one of them current.
+    virtual void SetWindowSize(int rows) = 0;
+    virtual int WindowSize() const = 0;
+    virtual int WindowRowCount() const = 0;
+    virtual int CurrentWindowRow() const = 0;
+    virtual QString CellText(int windowRow, int field) const = 0;
+
+    // Moves; each stops at the first and the last row and never adds one.
+    virtual void MoveBy(int rows) = 0;
+    virtual void First() = 0;
+    virtual void Last() = 0;
+    virtual bool CanModify() const { return false; }
+
+signals:
+    void activeChanged();   // opened or closed
+    void windowChanged();   // after every move and whenever the window's rows are replaced
+};
