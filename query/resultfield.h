@@ -7,15 +7,36 @@
 #include "platform/dataset.h"
 
 #include <memory>
+#include <vector>
 
 class ResultField : public TField {
 public:
     FieldKind Kind = FieldKind::Unknown;
 
-    // The cell text of value; a null value gives the kind's null text.
+    // The cell text of value in the regional settings in force; a null value
+    // gives the kind's null text. An engine may hold a value of any storage
+    // class in any column: a value that the kind does not take is shown as it
+    // is stored (StoredText), never hidden or shown as another value.
     virtual QString Text(const Value& value) const = 0;
+
+    // A value as stored: integers in full, reals in the general number format,
+    // text as held, bytes as an X'..' literal (the first 1024 bytes).
+    static QString StoredText(const Value& value);
 };
 
-// The field of the column's kind with its default width and alignment, named
-// after the column; nullptr for a kind that the query does not know.
+// A number in the general format: at most 15 significant digits, the system's
+// decimal separator, no thousands separators; an exponent ("1.5E-7", "1E+15")
+// only where the plain form would need more than 15 digits.
+QString GeneralNumberText(double value);
+
+// The field of the column's kind with the kind's default width, alignment and
+// read-only flag, named after the column; nullptr for a kind the query does
+// not know. Text without a declared length (size 0) gets a width of
+// kDefaultTextWidth characters.
 std::unique_ptr<ResultField> CreateField(const ColumnInfo& column);
+inline constexpr int kDefaultTextWidth = 20;
+
+// The fields of a result, one per column of a known kind, in column order. A
+// name that an earlier field already bears (compared without regard to case)
+// becomes "%s_%d" with the smallest number from 1 that gives an unused name.
+std::vector<std::unique_ptr<ResultField>> CreateFields(const std::vector<ColumnInfo>& columns);

@@ -1,0 +1,324 @@
+// Cell texts, default widths, alignment, input characters and names of the
+// result fields of every kind, under fixed regional settings.
+#include "query/regionalsettings.h"
+#include "query/resultfield.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(Value)
+Q_DECLARE_METATYPE(FieldKind)
+
+namespace {
+
+ColumnInfo column(FieldKind kind, int size = 0, int precision = 0, int scale = 0, QString name = QStringLiteral("F"))
+{
+    ColumnInfo c;
+    c.name = std::move(name);
+    c.kind = kind;
+    c.size = size;
+    c.precision = precision;
+    c.scale = scale;
+    c.readOnly = false;
+    return c;
+}
+
+Value text(const char* utf8) { return Value::fromText(QByteArray(utf8)); }
+
+}  // namespace
+
+class tst_fields : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { RegionalSettings::reload(); }
+    void cellText_data();
+    void cellText();
+    void defaults_data();
+    void defaults();
+    void validChars_data();
+    void validChars();
+    void duplicateNames_data();
+    void duplicateNames();
+    void longBlobIsCut();
+    void regionalSettings();
+    void localeChangeReadsSettingsAgain();
+};
+
+void tst_fields::cellText_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<FieldKind>("kind");
+    QTest::addColumn<int>("precision");
+    QTest::addColumn<Value>("value");
+    QTest::addColumn<QString>("expected");
+
+    const qint64 beyondDouble = 9007199254740993LL;  // 2^53 + 1: a double would show ...992
+    struct Case {
+        const char* name;
+        const char* locale;
+        FieldKind kind;
+        int precision;
+        Value value;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"string", "en_US", FieldKind::String, 0, text("Привет, 世界 😀"), QStringLiteral("Привет, 世界 😀")},
+        {"string null", "en_US", FieldKind::String, 0, Value::null(), QString()},
+        {"string empty", "en_US", FieldKind::String, 0, text(""), QString()},
+        {"string holding integer", "en_US", FieldKind::String, 0, Value::fromInteger(42), QStringLiteral("42")},
+        {"string holding real", "de_DE", FieldKind::String, 0, Value::fromReal(1.5), QStringLiteral("1,5")},
+        {"string holding blob", "en_US", FieldKind::String, 0, Value::fromBlob(QByteArray("\x01\xff", 2)), QStringLiteral("X'01FF'")},
+        {"integer", "en_US", FieldKind::Integer, 0, Value::fromInteger(-12345), QStringLiteral("-12345")},
+        {"integer no separators", "de_DE", FieldKind::Integer, 0, Value::fromInteger(1234567), QStringLiteral("1234567")},
+        {"integer null", "en_US", FieldKind::Integer, 0, Value::null(), QString()},
+        {"smallint beyond 32 bits", "en_US", FieldKind::Smallint, 0, Value::fromInteger(1099511627776LL), QStringLiteral("1099511627776")},
+        {"word negative", "en_US", FieldKind::Word, 0, Value::fromInteger(-1), QStringLiteral("-1")},
+        {"autoinc", "en_US", FieldKind::AutoInc, 0, Value::fromInteger(7), QStringLiteral("7")},
+        {"largeint max", "en_US", FieldKind::Largeint, 0, Value::fromInteger(std::numeric_limits<qint64>::max()), QStringLiteral("9223372036854775807")},
+        {"largeint min", "en_US", FieldKind::Largeint, 0, Value::fromInteger(std::numeric_limits<qint64>::min()), QStringLiteral("-9223372036854775808")},
+        {"integer holding real", "de_DE", FieldKind::Integer, 0, Value::fromReal(2.5), QStringLiteral("2,5")},
+        {"integer holding text", "en_US", FieldKind::Integer, 0, text("abc"), QStringLiteral("abc")},
+        {"float third", "en_US", FieldKind::Float, 0, Value::fromReal(1.0 / 3), QStringLiteral("0.333333333333333")},
+        {"float decimal comma", "de_DE", FieldKind::Float, 0, Value::fromReal(-1234567.25), QStringLiteral("-1234567,25")},
+        {"float 15 digits", "en_US", FieldKind::Float, 0, Value::fromReal(123456789012345.0), QStringLiteral("123456789012345")},
+        {"float exponent", "en_US", FieldKind::Float, 0, Value::fromReal(1e15), QStringLiteral("1E+15")},
+        {"float small", "de_DE", FieldKind::Float, 0, Value::fromReal(1.5e-7), QStringLiteral("1,5E-7")},
+        {"float sum", "en_US", FieldKind::Float, 0, Value::fromReal(0.1 + 0.2), QStringLiteral("0.3")},
+        {"float zero", "en_US", FieldKind::Float, 0, Value::fromReal(-0.0), QStringLiteral("0")},
+        {"float infinite", "en_US", FieldKind::Float, 0, Value::fromReal(std::numeric_limits<double>::infinity()), QStringLiteral("INF")},
+        {"float holding integer", "en_US", FieldKind::Float, 0, Value::fromInteger(beyondDouble), QStringLiteral("9007199254740993")},
+        {"float null", "en_US", FieldKind::Float, 0, Value::null(), QString()},
+        {"currency", "en_US", FieldKind::Currency, 0, Value::fromReal(1234.5), QStringLiteral("$1,234.50")},
+        {"currency negative", "en_US", FieldKind::Currency, 0, Value::fromReal(-1234.5), QStringLiteral("($1,234.50)")},
+        {"currency euro", "de_DE", FieldKind::Currency, 0, Value::fromReal(1234.5), QStringLiteral("1.234,50\u00A0€")},
+        {"currency no decimals", "ja_JP", FieldKind::Currency, 0, Value::fromReal(1234.0), QStringLiteral("￥1,234")},
+        {"currency integer", "en_US", FieldKind::Currency, 0, Value::fromInteger(5), QStringLiteral("$5.00")},
+        {"currency large integer", "en_US", FieldKind::Currency, 0, Value::fromInteger(beyondDouble), QStringLiteral("$9,007,199,254,740,993.00")},
+        {"currency large negative", "de_DE", FieldKind::Currency, 0, Value::fromInteger(-beyondDouble), QStringLiteral("-9.007.199.254.740.993,00\u00A0€")},
+        {"currency text", "en_US", FieldKind::Currency, 0, text("n/a"), QStringLiteral("n/a")},
+        {"currency null", "en_US", FieldKind::Currency, 0, Value::null(), QString()},
+        {"bcd", "en_US", FieldKind::BCD, 10, Value::fromReal(12.5), QStringLiteral("12.5")},
+        {"bcd four decimals", "de_DE", FieldKind::BCD, 10, Value::fromReal(-1.2345), QStringLiteral("-1,2345")},
+        {"bcd five decimals", "en_US", FieldKind::BCD, 10, Value::fromReal(1.23456), QStringLiteral("BCD overflow")},
+        {"bcd sum", "en_US", FieldKind::BCD, 10, Value::fromReal(0.1 + 0.2), QStringLiteral("0.3")},
+        {"bcd integer", "en_US", FieldKind::BCD, 20, Value::fromInteger(123456789012345678LL), QStringLiteral("123456789012345678")},
+        {"bcd infinite", "en_US", FieldKind::BCD, 10, Value::fromReal(-std::numeric_limits<double>::infinity()), QStringLiteral("BCD overflow")},
+        {"bcd text", "en_US", FieldKind::BCD, 10, text("12.5.5"), QStringLiteral("12.5.5")},
+        {"bcd null", "en_US", FieldKind::BCD, 10, Value::null(), QString()},
+        {"date", "en_GB", FieldKind::Date, 0, text("2024-01-15"), QStringLiteral("15/01/2024")},
+        {"date german", "de_DE", FieldKind::Date, 0, text("2024-01-15"), QStringLiteral("15.01.24")},
+        {"date at midnight", "en_GB", FieldKind::Date, 0, text("2024-01-15 00:00:00"), QStringLiteral("15/01/2024")},
+        {"date with time", "en_GB", FieldKind::Date, 0, text("2024-01-15 10:30:00"), QStringLiteral("2024-01-15 10:30:00")},
+        {"date invalid", "en_GB", FieldKind::Date, 0, text("2024-02-30"), QStringLiteral("2024-02-30")},
+        {"date other form", "en_GB", FieldKind::Date, 0, text("15.01.2024"), QStringLiteral("15.01.2024")},
+        {"date julian day", "en_GB", FieldKind::Date, 0, Value::fromReal(2460325.5), QStringLiteral("2460325.5")},
+        {"date null", "en_GB", FieldKind::Date, 0, Value::null(), QString()},
+        {"time", "en_GB", FieldKind::Time, 0, text("10:30:05"), QStringLiteral("10:30:05")},
+        {"time without seconds", "en_GB", FieldKind::Time, 0, text("10:30"), QStringLiteral("10:30:00")},
+        {"time twelve hours", "en_US", FieldKind::Time, 0, text("14:30:05"), QStringLiteral("2:30:05 PM")},
+        {"time zero fraction", "en_GB", FieldKind::Time, 0, text("10:30:05.000"), QStringLiteral("10:30:05")},
+        {"time fraction", "en_GB", FieldKind::Time, 0, text("10:30:05.123"), QStringLiteral("10:30:05.123")},
+        {"time invalid", "en_GB", FieldKind::Time, 0, text("25:00:00"), QStringLiteral("25:00:00")},
+        {"time with date", "en_GB", FieldKind::Time, 0, text("2024-01-15 10:30:00"), QStringLiteral("2024-01-15 10:30:00")},
+        {"time null", "en_GB", FieldKind::Time, 0, Value::null(), QString()},
+        {"datetime", "en_GB", FieldKind::DateTime, 0, text("2024-01-15 10:30:05"), QStringLiteral("15/01/2024 10:30:05")},
+        {"datetime T", "en_GB", FieldKind::DateTime, 0, text("2024-01-15T10:30:05"), QStringLiteral("15/01/2024 10:30:05")},
+        {"datetime midnight", "en_GB", FieldKind::DateTime, 0, text("2024-01-15 00:00:00"), QStringLiteral("15/01/2024")},
+        {"datetime date only", "en_GB", FieldKind::DateTime, 0, text("2024-01-15"), QStringLiteral("15/01/2024")},
+        {"datetime zone", "en_GB", FieldKind::DateTime, 0, text("2024-01-15 10:30:05+02:00"), QStringLiteral("2024-01-15 10:30:05+02:00")},
+        {"datetime time only", "en_GB", FieldKind::DateTime, 0, text("10:30"), QStringLiteral("10:30")},
+        {"datetime unix time", "en_GB", FieldKind::DateTime, 0, Value::fromInteger(1705314605), QStringLiteral("1705314605")},
+        {"timestamp", "de_DE", FieldKind::SQLTimeStamp, 0, text("2024-01-15 10:30:05"), QStringLiteral("15.01.24 10:30:05")},
+        {"timestamp null", "de_DE", FieldKind::SQLTimeStamp, 0, Value::null(), QString()},
+        {"boolean true", "en_US", FieldKind::Boolean, 0, Value::fromInteger(1), QStringLiteral("True")},
+        {"boolean false", "en_US", FieldKind::Boolean, 0, Value::fromInteger(0), QStringLiteral("False")},
+        {"boolean null", "en_US", FieldKind::Boolean, 0, Value::null(), QString()},
+        {"boolean two", "en_US", FieldKind::Boolean, 0, Value::fromInteger(2), QStringLiteral("2")},
+        {"boolean text", "en_US", FieldKind::Boolean, 0, text("yes"), QStringLiteral("yes")},
+        {"bytes", "en_US", FieldKind::Bytes, 0, Value::fromBlob("\x01\x02"), QStringLiteral("(BYTES)")},
+        {"bytes null", "en_US", FieldKind::Bytes, 0, Value::null(), QStringLiteral("(Bytes)")},
+        {"varbytes", "en_US", FieldKind::VarBytes, 0, Value::fromBlob("\x01"), QStringLiteral("(VARBYTES)")},
+        {"varbytes null", "en_US", FieldKind::VarBytes, 0, Value::null(), QStringLiteral("(VarBytes)")},
+        {"blob", "en_US", FieldKind::Blob, 0, Value::fromBlob("\x01"), QStringLiteral("(BLOB)")},
+        {"blob null", "en_US", FieldKind::Blob, 0, Value::null(), QStringLiteral("(Blob)")},
+        {"blob holding integer", "en_US", FieldKind::Blob, 0, Value::fromInteger(7), QStringLiteral("7")},
+        {"memo", "en_US", FieldKind::Memo, 0, text("long text"), QStringLiteral("(MEMO)")},
+        {"memo null", "en_US", FieldKind::Memo, 0, Value::null(), QStringLiteral("(Memo)")},
+        {"graphic", "en_US", FieldKind::Graphic, 0, Value::fromBlob("GIF89a"), QStringLiteral("(GRAPHIC)")},
+        {"fmtmemo null", "en_US", FieldKind::FmtMemo, 0, Value::null(), QStringLiteral("(FmtMemo)")},
+        {"tableole", "en_US", FieldKind::TableOle, 0, Value::fromBlob("x"), QStringLiteral("(TABLEOLE)")},
+        {"fileole null", "en_US", FieldKind::FileOle, 0, Value::null(), QStringLiteral("(FileOle)")},
+        {"typedbinary", "en_US", FieldKind::TypedBinary, 0, Value::fromBlob("x"), QStringLiteral("(TYPEDBINARY)")},
+        {"hugeblob null", "en_US", FieldKind::HugeBlob, 0, Value::null(), QStringLiteral("(HugeBlob)")},
+        {"hugeclob", "en_US", FieldKind::HugeClob, 0, text("x"), QStringLiteral("(HUGECLOB)")},
+    };
+    for (const Case& c : cases)
+        QTest::newRow(c.name) << QString::fromLatin1(c.locale) << c.kind << c.precision << c.value << c.expected;
+}
+
+void tst_fields::cellText()
+{
+    QFETCH(QString, locale);
+    QFETCH(FieldKind, kind);
+    QFETCH(int, precision);
+    QFETCH(Value, value);
+    QFETCH(QString, expected);
+
+    RegionalSettings::setCurrent(RegionalSettings::fromLocale(QLocale(locale)));
+    const std::unique_ptr<ResultField> field = CreateField(column(kind, 20, precision));
+    QVERIFY(field);
+    QCOMPARE(field->Kind, kind);
+    QCOMPARE(field->Text(value), expected);
+}
+
+void tst_fields::defaults_data()
+{
+    QTest::addColumn<FieldKind>("kind");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("precision");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("right");
+
+    QTest::newRow("string") << FieldKind::String << 35 << 0 << 35 << false;
+    QTest::newRow("string without length") << FieldKind::String << 0 << 0 << kDefaultTextWidth << false;
+    QTest::newRow("smallint") << FieldKind::Smallint << 0 << 0 << 10 << true;
+    QTest::newRow("integer") << FieldKind::Integer << 0 << 0 << 10 << true;
+    QTest::newRow("word") << FieldKind::Word << 0 << 0 << 10 << true;
+    QTest::newRow("autoinc") << FieldKind::AutoInc << 0 << 0 << 10 << true;
+    QTest::newRow("largeint") << FieldKind::Largeint << 0 << 0 << 15 << true;
+    QTest::newRow("float") << FieldKind::Float << 0 << 0 << 10 << true;
+    QTest::newRow("currency") << FieldKind::Currency << 0 << 0 << 10 << true;
+    QTest::newRow("bcd") << FieldKind::BCD << 0 << 12 << 13 << true;
+    QTest::newRow("bcd without precision") << FieldKind::BCD << 0 << 0 << 10 << true;
+    QTest::newRow("date") << FieldKind::Date << 0 << 0 << 10 << false;
+    QTest::newRow("time") << FieldKind::Time << 0 << 0 << 10 << false;
+    QTest::newRow("datetime") << FieldKind::DateTime << 0 << 0 << 18 << false;
+    QTest::newRow("timestamp") << FieldKind::SQLTimeStamp << 0 << 0 << 34 << false;
+    QTest::newRow("boolean") << FieldKind::Boolean << 0 << 0 << 5 << false;
+    QTest::newRow("bytes") << FieldKind::Bytes << 16 << 0 << 10 << false;
+    QTest::newRow("varbytes") << FieldKind::VarBytes << 16 << 0 << 10 << false;
+    QTest::newRow("blob") << FieldKind::Blob << 0 << 0 << 10 << false;
+    QTest::newRow("memo") << FieldKind::Memo << 0 << 0 << 10 << false;
+    QTest::newRow("graphic") << FieldKind::Graphic << 0 << 0 << 10 << false;
+    QTest::newRow("hugeclob") << FieldKind::HugeClob << 0 << 0 << 10 << false;
+}
+
+void tst_fields::defaults()
+{
+    QFETCH(FieldKind, kind);
+    QFETCH(int, size);
+    QFETCH(int, precision);
+    QFETCH(int, width);
+    QFETCH(bool, right);
+
+    ColumnInfo info = column(kind, size, precision, 0, QStringLiteral("AMOUNT"));
+    info.readOnly = true;
+    const std::unique_ptr<ResultField> field = CreateField(info);
+    QVERIFY(field);
+    QCOMPARE(field->FieldName, QStringLiteral("AMOUNT"));
+    QCOMPARE(field->DisplayWidth, width);
+    QCOMPARE(field->Alignment, right ? Qt::Alignment(Qt::AlignRight) : Qt::Alignment(Qt::AlignLeft));
+    QVERIFY(field->ReadOnly);
+}
+
+void tst_fields::validChars_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<FieldKind>("kind");
+    QTest::addColumn<QString>("taken");
+    QTest::addColumn<QString>("refused");
+
+    QTest::newRow("integer") << "en_US" << FieldKind::Integer << "0123456789+-" << "a.,eE $";
+    QTest::newRow("largeint") << "en_US" << FieldKind::Largeint << "09-" << "x.";
+    QTest::newRow("float") << "en_US" << FieldKind::Float << "0189+-.eE" << "a,x $";
+    QTest::newRow("float decimal comma") << "de_DE" << FieldKind::Float << "09,-E" << ".a";
+    QTest::newRow("currency") << "en_US" << FieldKind::Currency << "09.-" << "q";
+    QTest::newRow("bcd") << "de_DE" << FieldKind::BCD << "09,+-" << ".eEa";
+    QTest::newRow("string") << "en_US" << FieldKind::String << "aZ9 .-Я" << "";
+    QTest::newRow("date") << "en_US" << FieldKind::Date << "1/a" << "";
+    QTest::newRow("boolean") << "en_US" << FieldKind::Boolean << "Tf" << "";
+    QTest::newRow("memo") << "en_US" << FieldKind::Memo << "x" << "";
+}
+
+void tst_fields::validChars()
+{
+    QFETCH(QString, locale);
+    QFETCH(FieldKind, kind);
+    QFETCH(QString, taken);
+    QFETCH(QString, refused);
+
+    RegionalSettings::setCurrent(RegionalSettings::fromLocale(QLocale(locale)));
+    const std::unique_ptr<ResultField> field = CreateField(column(kind, 10, 10));
+    for (const QChar c : taken)
+        QVERIFY2(field->IsValidChar(c), qPrintable(QString(c)));
+    for (const QChar c : refused)
+        QVERIFY2(!field->IsValidChar(c), qPrintable(QString(c)));
+}
+
+void tst_fields::duplicateNames_data()
+{
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QStringList>("fields");
+
+    QTest::newRow("distinct") << QStringList{"ID", "NAME"} << QStringList{"ID", "NAME"};
+    QTest::newRow("repeated") << QStringList{"ID", "NAME", "ID"} << QStringList{"ID", "NAME", "ID_1"};
+    QTest::newRow("third") << QStringList{"ID", "ID", "ID"} << QStringList{"ID", "ID_1", "ID_2"};
+    QTest::newRow("case") << QStringList{"id", "ID"} << QStringList{"id", "ID_1"};
+    QTest::newRow("taken suffix") << QStringList{"ID", "ID_1", "ID"} << QStringList{"ID", "ID_1", "ID_2"};
+    QTest::newRow("unknown kind gets no field") << QStringList{"ID", "?X", "X"} << QStringList{"ID", "X"};
+}
+
+void tst_fields::duplicateNames()
+{
+    QFETCH(QStringList, columns);
+    QFETCH(QStringList, fields);
+
+    std::vector<ColumnInfo> infos;
+    for (const QString& name : columns) {
+        const bool unknown = name.startsWith(u'?');
+        infos.push_back(column(unknown ? FieldKind::Unknown : FieldKind::Integer, 0, 0, 0, unknown ? name.mid(1) : name));
+    }
+    QStringList names;
+    for (const auto& field : CreateFields(infos))
+        names << field->FieldName;
+    QCOMPARE(names, fields);
+}
+
+void tst_fields::longBlobIsCut()
+{
+    const std::unique_ptr<ResultField> field = CreateField(column(FieldKind::String));
+    const QString shown = field->Text(Value::fromBlob(QByteArray(5000, '\xab')));
+    QCOMPARE(shown, QStringLiteral("X'") + QStringLiteral("AB").repeated(1024) + QStringLiteral("'..."));
+}
+
+void tst_fields::regionalSettings()
+{
+    const RegionalSettings us = RegionalSettings::fromLocale(QLocale(QStringLiteral("en_US")));
+    QCOMPARE(us.decimalSeparator, QStringLiteral("."));
+    QCOMPARE(us.shortDateFormat, QStringLiteral("M/d/yy"));
+    QCOMPARE(us.longTimeFormat, QStringLiteral("h:mm:ss AP"));  // no time zone
+    QCOMPARE(us.currencySymbol, QStringLiteral("$"));
+    QCOMPARE(us.currencyDecimals, 2);
+    const RegionalSettings ru = RegionalSettings::fromLocale(QLocale(QStringLiteral("ru_RU")));
+    QCOMPARE(ru.decimalSeparator, QStringLiteral(","));
+    QCOMPARE(ru.shortDateFormat, QStringLiteral("dd.MM.yyyy"));
+    QCOMPARE(ru.longTimeFormat, QStringLiteral("HH:mm:ss"));
+    QCOMPARE(RegionalSettings::fromLocale(QLocale(QStringLiteral("ja_JP"))).currencyDecimals, 0);
+}
+
+void tst_fields::localeChangeReadsSettingsAgain()
+{
+    const RegionalSettings system = RegionalSettings::fromLocale(QLocale::system());
+    const QString other = system.decimalSeparator == QStringLiteral(",") ? QStringLiteral("en_US") : QStringLiteral("de_DE");
+    RegionalSettings::setCurrent(RegionalSettings::fromLocale(QLocale(other)));
+    QVERIFY(RegionalSettings::current().decimalSeparator != system.decimalSeparator);
+
+    QEvent change(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &change);
+    QCOMPARE(RegionalSettings::current().decimalSeparator, system.decimalSeparator);
+    QCOMPARE(RegionalSettings::current().shortDateFormat, system.shortDateFormat);
+}
+
+QTEST_GUILESS_MAIN(tst_fields)
+#include "tst_fields.moc"
