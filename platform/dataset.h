@@ -17,6 +17,9 @@ public:
 
     // Whether the kind takes c as input; the grid beeps at one it does not.
     virtual bool IsValidChar(QChar c) const;
+
+    // The cell text of a null value: what an empty result shows.
+    virtual QString NullText() const { return QString(); }
 };
 
 class TDataSet : public QObject {
@@ -39,6 +42,12 @@ public:
     virtual void MoveBy(int rows) = 0;
     virtual void First() = 0;
     virtual void Last() = 0;
+
+    // The current row's absolute position from 0, and the number of rows; -1
+    // while the dataset does not know (a result not yet read to its end). The
+    // grid's vertical scroll bar and Tab's wrap on the last row use them.
+    virtual qint64 RecNo() const { return -1; }
+    virtual qint64 RecordCount() const { return -1; }
     virtual bool CanModify() const { return false; }
 
 signals:

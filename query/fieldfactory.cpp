@@ -11,7 +11,7 @@ std::unique_ptr<ResultField> fieldOfKind(const ColumnInfo& column)
 {
     switch (column.kind) {
     case FieldKind::Unknown: return nullptr;
-    case FieldKind::String: return std::make_unique<TStringField>(column.size > 0 ? column.size : kDefaultTextWidth);
+    case FieldKind::String: return std::make_unique<TStringField>(column.size > 0 ? column.size : kUnsizedTextWidth);
     case FieldKind::Smallint: return std::make_unique<TSmallintField>();
     case FieldKind::Integer: return std::make_unique<TIntegerField>();
     case FieldKind::Word: return std::make_unique<TWordField>();

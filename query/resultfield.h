@@ -18,6 +18,7 @@ public:
     // class in any column: a value that the kind does not take is shown as it
     // is stored (StoredText), never hidden or shown as another value.
     virtual QString Text(const Value& value) const = 0;
+    QString NullText() const override { return Text(Value::null()); }
 
     // A value as stored: integers in full, reals in the general number format,
     // text as held, bytes as an X'..' literal (the first 1024 bytes).
@@ -32,9 +33,9 @@ QString GeneralNumberText(double value);
 // The field of the column's kind with the kind's default width, alignment and
 // read-only flag, named after the column; nullptr for a kind the query does
 // not know. Text without a declared length (size 0) gets a width of
-// kDefaultTextWidth characters.
+// kUnsizedTextWidth characters.
 std::unique_ptr<ResultField> CreateField(const ColumnInfo& column);
-inline constexpr int kDefaultTextWidth = 20;
+inline constexpr int kUnsizedTextWidth = 24;
 
 // The fields of a result, one per column of a known kind, in column order. A
 // name that an earlier field already bears (compared without regard to case)

@@ -181,7 +181,7 @@ void tst_fields::defaults_data()
     QTest::addColumn<bool>("right");
 
     QTest::newRow("string") << FieldKind::String << 35 << 0 << 35 << false;
-    QTest::newRow("string without length") << FieldKind::String << 0 << 0 << kDefaultTextWidth << false;
+    QTest::newRow("string without length") << FieldKind::String << 0 << 0 << kUnsizedTextWidth << false;
     QTest::newRow("smallint") << FieldKind::Smallint << 0 << 0 << 10 << true;
     QTest::newRow("integer") << FieldKind::Integer << 0 << 0 << 10 << true;
     QTest::newRow("word") << FieldKind::Word << 0 << 0 << 10 << true;
