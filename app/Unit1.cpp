@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "editor/statementfile.h"
 #include "platform/messagebox.h"
 
 #include <QFont>
@@ -52,13 +53,14 @@ TForm1::TForm1()
 
     PopupMenu1 = new TPopupMenu(this);
     Memo1->PopupMenu = PopupMenu1;
-    TMenuItem* group = nullptr;
 #define VELMORA_MAKE_GROUP(item, caption, letter)                                   \
-    item = group = new TMenuItem(PopupMenu1, MarkAccessLetter(QStringLiteral(caption), letter)); \
+    item = new TMenuItem(PopupMenu1, MarkAccessLetter(QStringLiteral(caption), letter)); \
+    item->setObjectName(QStringLiteral(#item));                                     \
     PopupMenu1->Items->Add(item);
 #define VELMORA_MAKE_ENTRY(groupItem, item, caption, text, letter)                  \
     item = new TMenuItem(PopupMenu1, MarkAccessLetter(QStringLiteral(caption), letter)); \
-    group->Add(item);                                                               \
+    item->setObjectName(QStringLiteral(#item));                                     \
+    groupItem->Add(item);                                                           \
     item->OnClick = [this](QObject* Sender) { item##Click(Sender); };
     VELMORA_SNIPPETS_TABLE_GROUP(VELMORA_MAKE_GROUP, VELMORA_MAKE_ENTRY)
     Button4 = makeButton(client, {88, 272, 57, 25}, QStringLiteral("Вставка"), QStringLiteral("Вставить"));
@@ -130,15 +132,21 @@ void TForm1::Button2Click(QObject*)
 
 void TForm1::Button4Click(QObject*)
 {
+    // The editor's own paste: undoable, and nothing happens without text on
+    // the clipboard. The focus stays on the button.
     Memo1->paste();
 }
 
 void TForm1::Button5Click(QObject*)
 {
+    if (SaveDialog1->Execute())
+        SaveStatementFile(*Memo1, SaveDialog1->FileName);
 }
 
 void TForm1::Button6Click(QObject*)
 {
+    if (OpenDialog1->Execute())
+        LoadStatementFile(*Memo1, OpenDialog1->FileName);
 }
 
 #define VELMORA_DEFINE_HANDLER(group, item, caption, text, letter) \

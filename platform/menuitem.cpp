@@ -6,18 +6,24 @@
 
 TMenuItem::TMenuItem(QObject* owner, const QString& caption) : QObject(owner), Caption(caption) {}
 
+void TMenuItem::Click()
+{
+    if (OnClick)
+        Dispatch([this] { OnClick(this); });
+}
+
 void TMenuItem::BuildInto(QMenu* menu)
 {
     for (TMenuItem* item : Items) {
         if (!item->Items.empty()) {
-            item->BuildInto(menu->addMenu(item->Caption));
+            QMenu* submenu = menu->addMenu(item->Caption);
+            submenu->menuAction()->setObjectName(item->objectName());
+            item->BuildInto(submenu);
             continue;
         }
         QAction* action = menu->addAction(item->Caption);
-        QObject::connect(action, &QAction::triggered, item, [item] {
-            if (item->OnClick)
-                Dispatch([item] { item->OnClick(item); });
-        });
+        action->setObjectName(item->objectName());
+        QObject::connect(action, &QAction::triggered, item, &TMenuItem::Click);
     }
 }
 

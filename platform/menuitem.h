@@ -1,5 +1,6 @@
 // One entry of a menu: a caption (with "&" before its access letter), an
-// OnClick handler and, for a group, the entries of its submenu.
+// OnClick handler and, for a group, the entries of its submenu. The item's
+// object name is its name in the window's design.
 #pragma once
 
 #include "notifyevent.h"
@@ -21,7 +22,11 @@ public:
 
     void Add(TMenuItem* item) { Items.push_back(item); }
 
-    // Builds this item's entries into menu.
+    // What choosing the entry does: runs OnClick at the dispatch point.
+    void Click();
+
+    // Builds this item's entries into menu: a group becomes a submenu, an
+    // entry an action with no shortcut, hint, icon or check mark.
     void BuildInto(QMenu* menu);
 };
 

@@ -2,18 +2,39 @@
 
 #include <QMenu>
 
+namespace {
+
+PopupInterceptor& interceptor()
+{
+    static PopupInterceptor installed;
+    return installed;
+}
+
+}  // namespace
+
+void SetPopupInterceptor(PopupInterceptor installed)
+{
+    interceptor() = std::move(installed);
+}
+
 TPopupMenu::TPopupMenu(QObject* owner) : QObject(owner), Items(new TMenuItem(this, QString())) {}
 
-TPopupMenu::~TPopupMenu()
+TPopupMenu::~TPopupMenu() = default;
+
+QMenu* TPopupMenu::Menu()
 {
-    delete m_menu;
+    if (!m_menu) {
+        m_menu = std::make_unique<QMenu>();
+        Items->BuildInto(m_menu.get());
+    }
+    return m_menu.get();
 }
 
 void TPopupMenu::Popup(const QPoint& globalPos)
 {
-    if (!m_menu) {
-        m_menu = new QMenu;
-        Items->BuildInto(m_menu);
+    if (interceptor()) {
+        interceptor()(this, globalPos);
+        return;
     }
-    m_menu->exec(globalPos);
+    Menu()->exec(globalPos);
 }

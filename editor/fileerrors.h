@@ -1,0 +1,33 @@
+// The failures of reading and writing statement files. Each message names the
+// full path and the system's own description of what went wrong.
+#pragma once
+
+#include "platform/exception.h"
+
+// The file could not be created or replaced.
+class ECreateFileError : public Exception {
+public:
+    ECreateFileError(const QString& path, int error);
+};
+
+// The file could not be opened or read.
+class EOpenFileError : public Exception {
+public:
+    EOpenFileError(const QString& path, int error);
+};
+
+// Writing stopped short; the file at the path is as it was.
+class EWriteFileError : public Exception {
+public:
+    EWriteFileError();
+};
+
+// The editor cannot take the loaded text.
+class ECapacityError : public Exception {
+public:
+    ECapacityError();
+};
+
+// The system's description of an errno value, without trailing blanks, line
+// breaks and full stops.
+QString SystemErrorText(int error);

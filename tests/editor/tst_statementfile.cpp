@@ -1,0 +1,501 @@
+// Saving and opening statement files through the window's buttons, with real
+// files in a temporary folder. The dialogs answer through their seam.
+#include "app/Unit1.h"
+#include "childprocess.h"
+#include "editor/fileerrors.h"
+#include "editor/statementfile.h"
+#include "editor/statementtext.h"
+#include "platform/application.h"
+#include "platform/messagebox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return file.readAll();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// The failure's message, or an empty string when it worked.
+QString failureOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return QString();
+}
+
+mode_t currentUmask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// Lets a child act as an ordinary user even when the tests run as root.
+bool dropPrivileges()
+{
+    if (::geteuid() != 0)
+        return true;
+    return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+}
+
+QByteArray everyByteText()
+{
+    QByteArray bytes;
+    for (int b = 1; b < 256; ++b) {
+        if (b != '\r' && b != '\n')
+            bytes += char(b);
+        if (b % 64 == 0)
+            bytes += "\r\n";
+    }
+    return bytes;
+}
+
+}  // namespace
+
+class TestStatementFile : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TForm1> m_form;
+    std::optional<FileDialogChoice> m_answer;  // what the next dialog answers
+    QStringList m_proposed;                     // FileName each dialog proposed
+
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+    TMemo* memo() const { return m_form->Memo1; }
+    QString save(const QString& target)
+    {
+        m_answer = FileDialogChoice{target, 1};
+        return failureOf([&] { m_form->Button5Click(m_form->Button5); });
+    }
+    QString open(const QString& source)
+    {
+        m_answer = FileDialogChoice{source, 1};
+        return failureOf([&] { m_form->Button6Click(m_form->Button6); });
+    }
+    QStringList folderEntries() const { return QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_form = std::make_unique<TForm1>();
+        m_proposed.clear();
+        SetFileDialogInterceptor([this](const TFileDialog& dialog) {
+            m_proposed << dialog.FileName;
+            return m_answer;
+        });
+    }
+    void cleanup()
+    {
+        SetFileDialogInterceptor({});
+        SetMessageBoxInterceptor({});
+        m_form.reset();
+        ::chmod(QFile::encodeName(m_dir->path()).constData(), 0700);
+        m_dir.reset();
+    }
+
+    void saved_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty editor, 0 bytes") << "" << QByteArray("");
+        QTest::newRow("two lines, 16 bytes") << "SELECT *\r\nFROM T" << QByteArray("SELECT *\r\nFROM T");
+        QTest::newRow("ending in a line break") << "SELECT 1\r\n" << QByteArray("SELECT 1\r\n");
+        QTest::newRow("cyrillic") << QStringLiteral("-- Отбор\r\nSELECT 'ё'")
+                                  << QByteArray("-- \xCE\xF2\xE1\xEE\xF0\r\nSELECT '\xB8'");
+    }
+    void saved()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        memo()->SetText(text);
+        QCOMPARE(save(path("a.sql")), QString());
+        QCOMPARE(bytesOf(path("a.sql")), bytes);
+        QCOMPARE(folderEntries(), QStringList{"a.sql"});
+    }
+
+    void sixteenBytes()
+    {
+        memo()->SetText("SELECT *\r\nFROM T");
+        QCOMPARE(save(path("t.sql")), QString());
+        QCOMPARE(QFileInfo(path("t.sql")).size(), 16);
+    }
+
+    void overwritesWithoutQuestion()
+    {
+        int boxes = 0;
+        SetMessageBoxInterceptor([&](const MessageBoxRequest&) { ++boxes; });
+        writeBytes(path("a.sql"), "an earlier, longer statement");
+        memo()->SetText("SELECT 2");
+        m_answer = FileDialogChoice{path("a.sql"), 1};
+        m_form->Button5->click();
+        QCOMPARE(bytesOf(path("a.sql")), QByteArray("SELECT 2"));
+        QCOMPARE(boxes, 0);
+    }
+
+    void bareNameGetsDefaultExtension()
+    {
+        memo()->SetText("SELECT 3");
+        QCOMPARE(save(path("stmt")), QString());
+        QCOMPARE(bytesOf(path("stmt.SQL")), QByteArray("SELECT 3"));
+        QCOMPARE(m_form->SaveDialog1->FileName, path("stmt.SQL"));
+    }
+
+    void cancelTouchesNothing()
+    {
+        writeBytes(path("a.sql"), "kept");
+        memo()->SetText("changed");
+        m_answer = std::nullopt;
+        QCOMPARE(failureOf([&] { m_form->Button5Click(nullptr); }), QString());
+        QCOMPARE(failureOf([&] { m_form->Button6Click(nullptr); }), QString());
+        QCOMPARE(bytesOf(path("a.sql")), QByteArray("kept"));
+        QCOMPARE(memo()->Text(), QStringLiteral("changed"));
+    }
+
+    void loaded_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QByteArray>("savedAgain");
+        QTest::newRow("CR LF") << QByteArray("a\r\nb") << "a\r\nb" << QStringList{"a", "b"} << QByteArray("a\r\nb");
+        QTest::newRow("LF only") << QByteArray("a\nb\nc") << "a\r\nb\r\nc" << QStringList{"a", "b", "c"}
+                                 << QByteArray("a\r\nb\r\nc");
+        QTest::newRow("CR only, ending in one") << QByteArray("a\rb\r") << "a\r\nb\r\n" << QStringList{"a", "b"}
+                                                << QByteArray("a\r\nb\r\n");
+        QTest::newRow("NUL ends the text") << QByteArray("SELECT\0 junk", 12) << "SELECT" << QStringList{"SELECT"}
+                                           << QByteArray("SELECT");
+        // The mark's two bytes and the first character: the fourth byte is NUL.
+        QTest::newRow("UTF-16 LE with mark") << QByteArray("\xFF\xFEZ\0Z\0", 6) << QStringLiteral("яюZ")
+                                             << QStringList{QStringLiteral("яюZ")} << QByteArray("\xFF\xFEZ");
+        QTest::newRow("empty file") << QByteArray() << "" << QStringList{} << QByteArray();
+    }
+    void loaded()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, text);
+        QFETCH(QStringList, lines);
+        QFETCH(QByteArray, savedAgain);
+        memo()->SetText("something else");
+        writeBytes(path("in.sql"), file);
+        QCOMPARE(open(path("in.sql")), QString());
+        QCOMPARE(memo()->Text(), text);
+        QCOMPARE(memo()->Lines(), lines);
+        QVERIFY(memo()->updatesEnabled());
+        QCOMPARE(save(path("out.sql")), QString());
+        QCOMPARE(bytesOf(path("out.sql")), savedAgain);
+    }
+
+    void everyByteRoundTrips()
+    {
+        const QByteArray bytes = everyByteText();
+        writeBytes(path("bytes.sql"), bytes);
+        QCOMPARE(open(path("bytes.sql")), QString());
+        QCOMPARE(save(path("again.sql")), QString());
+        QCOMPARE(bytesOf(path("again.sql")), bytes);
+
+        memo()->SetText(StatementText(bytes, TMemo::Capacity));
+        const QString text = memo()->Text();
+        QCOMPARE(save(path("third.sql")), QString());
+        memo()->SetText("other");
+        QCOMPARE(open(path("third.sql")), QString());
+        QCOMPARE(memo()->Text(), text);
+    }
+
+    void sameContentChangesNothing()
+    {
+        m_form->show();
+        QString text;
+        for (int i = 0; i < 100; ++i)
+            text += QStringLiteral("SELECT %1 FROM a_rather_long_table_name_that_scrolls_sideways_too\r\n").arg(i);
+        memo()->SetText(text);
+        memo()->setFocus();
+        QTest::keyClicks(memo(), "x");  // an edit the undo memory holds
+        QTextCursor selection = memo()->textCursor();
+        selection.setPosition(130);
+        selection.setPosition(140, QTextCursor::KeepAnchor);
+        memo()->setTextCursor(selection);
+        memo()->verticalScrollBar()->setValue(40);
+        memo()->horizontalScrollBar()->setValue(25);
+        WriteStatementFile(StatementBytes(memo()->Text()), path("same.sql"));
+
+        QCOMPARE(open(path("same.sql")), QString());
+        QCOMPARE(memo()->textCursor().anchor(), 130);
+        QCOMPARE(memo()->textCursor().position(), 140);
+        QCOMPARE(memo()->verticalScrollBar()->value(), 40);
+        QCOMPARE(memo()->horizontalScrollBar()->value(), 25);
+        QVERIFY(memo()->document()->isUndoAvailable());
+        memo()->undo();
+        QCOMPARE(memo()->Text(), text);
+    }
+
+    void differentContentStartsAfresh()
+    {
+        m_form->show();
+        QString text;
+        for (int i = 0; i < 100; ++i)
+            text += QStringLiteral("SELECT %1 FROM a_rather_long_table_name_that_scrolls_sideways_too\r\n").arg(i);
+        memo()->SetText(text);
+        memo()->setFocus();
+        QTest::keyClicks(memo(), "x");
+        memo()->moveCursor(QTextCursor::End);
+        memo()->horizontalScrollBar()->setValue(25);
+        QVERIFY(memo()->verticalScrollBar()->value() > 0);
+        writeBytes(path("other.sql"), text.toLatin1() + "SELECT 'last'");
+
+        QCOMPARE(open(path("other.sql")), QString());
+        QCOMPARE(memo()->Text(), text + "SELECT 'last'");
+        QCOMPARE(memo()->textCursor().position(), 0);
+        QVERIFY(!memo()->textCursor().hasSelection());
+        QCOMPARE(memo()->verticalScrollBar()->value(), 0);
+        QCOMPARE(memo()->horizontalScrollBar()->value(), 0);
+        QVERIFY(!memo()->document()->isUndoAvailable());
+        memo()->undo();
+        QCOMPARE(memo()->Text(), text + "SELECT 'last'");
+    }
+
+    void refusedOpen_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("error");
+        QTest::newRow("missing file") << "missing.sql" << ENOENT;
+        QTest::newRow("missing folder") << "nowhere/x.sql" << ENOENT;
+        QTest::newRow("a folder") << "folder.sql" << EISDIR;
+    }
+    void refusedOpen()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, error);
+        QVERIFY(QDir(m_dir->path()).mkdir("folder.sql"));
+        memo()->SetText("SELECT 1");
+        memo()->setFocus();
+        QTest::keyClicks(memo(), "0");
+        memo()->moveCursor(QTextCursor::Left);
+        QCOMPARE(open(path(name)),
+                 QStringLiteral("Cannot open file \"%1\". %2").arg(path(name), SystemErrorText(error)));
+        QCOMPARE(memo()->Text(), QStringLiteral("0SELECT 1"));
+        QCOMPARE(memo()->textCursor().position(), 0);
+        QVERIFY(memo()->document()->isUndoAvailable());
+        QVERIFY(memo()->updatesEnabled());
+    }
+
+    void failureReachesExceptionBox()
+    {
+        QStringList shown;
+        SetMessageBoxInterceptor([&](const MessageBoxRequest& box) { shown << box.text; });
+        m_answer = FileDialogChoice{path("missing.sql"), 1};
+        m_form->Button6->click();
+        QCOMPARE(shown, QStringList{QStringLiteral("Cannot open file \"%1\". No such file or directory.")
+                                        .arg(path("missing.sql"))});
+    }
+
+    void refusedSave_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("error");
+        QTest::newRow("missing folder") << "nowhere/x.sql" << ENOENT;
+        QTest::newRow("a folder") << "folder.sql" << EISDIR;
+    }
+    void refusedSave()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, error);
+        QVERIFY(QDir(m_dir->path()).mkdir("folder.sql"));
+        memo()->SetText("SELECT 1");
+        QCOMPARE(save(path(name)),
+                 QStringLiteral("Cannot create file \"%1\". %2").arg(path(name), SystemErrorText(error)));
+        QCOMPARE(folderEntries(), QStringList{"folder.sql"});
+        QCOMPARE(memo()->Text(), QStringLiteral("SELECT 1"));
+    }
+
+    void notWritable_data()
+    {
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<int>("fileMode");  // 0: no file there yet
+        QTest::newRow("folder that cannot be written") << 0555 << 0;
+        QTest::newRow("read-only file") << 0755 << 0444;
+    }
+    void notWritable()
+    {
+        QFETCH(int, folderMode);
+        QFETCH(int, fileMode);
+        const QString target = path("x.sql");
+        if (fileMode) {
+            writeBytes(target, "read-only content");
+            QVERIFY(::chmod(QFile::encodeName(target).constData(), mode_t(fileMode)) == 0);
+        }
+        QVERIFY(::chmod(QFile::encodeName(m_dir->path()).constData(), mode_t(folderMode)) == 0);
+        const QString message = RunInChild([&] {
+            if (!dropPrivileges())
+                return QStringLiteral("could not drop privileges");
+            return failureOf([&] { WriteStatementFile("SELECT 1", target); });
+        });
+        QCOMPARE(message, QStringLiteral("Cannot create file \"%1\". Permission denied").arg(target));
+        QCOMPARE(bytesOf(target), fileMode ? QByteArray("read-only content") : QByteArray("<missing>"));
+        QCOMPARE(folderEntries(), fileMode ? QStringList{"x.sql"} : QStringList{});
+    }
+
+    // A save that stopped short used to leave the file with part of the new
+    // text and none of the old.
+    void shortWriteKeepsEarlierFile_data()
+    {
+        QTest::addColumn<QByteArray>("earlier");
+        QTest::newRow("file there") << QByteArray("SELECT 'the earlier statement'\r\nFROM T");
+        QTest::newRow("no file yet") << QByteArray();
+    }
+    void shortWriteKeepsEarlierFile()
+    {
+        QFETCH(QByteArray, earlier);
+        const QString target = path("x.sql");
+        if (!earlier.isEmpty())
+            writeBytes(target, earlier);
+        const QString message = RunInChild([&] {
+            struct rlimit limit = {64, 64};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return QStringLiteral("setrlimit failed");
+            return failureOf([&] { WriteStatementFile(QByteArray(4096, 'x'), target); });
+        });
+        QCOMPARE(message, QStringLiteral("Stream write error"));
+        QCOMPARE(bytesOf(target), earlier.isEmpty() ? QByteArray("<missing>") : earlier);
+        QCOMPARE(folderEntries(), earlier.isEmpty() ? QStringList{} : QStringList{"x.sql"});
+    }
+
+    void lockedByAnotherProgram_data()
+    {
+        QTest::addColumn<QByteArray>("lock");
+        QTest::addColumn<bool>("saving");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("exclusive flock, save") << QByteArray("flock-exclusive") << true << true;
+        QTest::newRow("exclusive flock, open") << QByteArray("flock-exclusive") << false << true;
+        QTest::newRow("fcntl write lock, save") << QByteArray("fcntl-write") << true << true;
+        QTest::newRow("fcntl write lock, open") << QByteArray("fcntl-write") << false << true;
+        QTest::newRow("shared flock, save") << QByteArray("flock-shared") << true << true;
+        QTest::newRow("shared flock, open") << QByteArray("flock-shared") << false << false;
+        QTest::newRow("fcntl read lock, save") << QByteArray("fcntl-read") << true << true;
+        QTest::newRow("fcntl read lock, open") << QByteArray("fcntl-read") << false << false;
+    }
+    void lockedByAnotherProgram()
+    {
+        QFETCH(QByteArray, lock);
+        QFETCH(bool, saving);
+        QFETCH(bool, refused);
+        const QString target = path("locked.sql");
+        writeBytes(target, "SELECT 'on disk'");
+        memo()->SetText("SELECT 'in the editor'");
+        LockingProcess other(QFile::encodeName(target), lock);
+        QVERIFY(other.holding());
+
+        const QString message = saving ? save(target) : open(target);
+        const QString expected = !refused ? QString()
+                                 : saving ? QStringLiteral("Cannot create file \"%1\". %2")
+                                                .arg(target, SystemErrorText(EWOULDBLOCK))
+                                          : QStringLiteral("Cannot open file \"%1\". %2")
+                                                .arg(target, SystemErrorText(EWOULDBLOCK));
+        QCOMPARE(message, expected);
+        QCOMPARE(bytesOf(target), QByteArray("SELECT 'on disk'"));
+        QCOMPARE(memo()->Text(), refused ? QStringLiteral("SELECT 'in the editor'") : QStringLiteral("SELECT 'on disk'"));
+        QCOMPARE(folderEntries(), QStringList{"locked.sql"});
+    }
+
+    void permissionsKept_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("owner only") << 0600;
+        QTest::newRow("group reads") << 0640;
+        QTest::newRow("executable") << 0751;
+    }
+    void permissionsKept()
+    {
+        QFETCH(int, mode);
+        const QByteArray target = QFile::encodeName(path("p.sql"));
+        writeBytes(path("p.sql"), "old");
+        QVERIFY(::chmod(target.constData(), mode_t(mode)) == 0);
+        const bool root = ::geteuid() == 0;
+        if (root)
+            QVERIFY(::chown(target.constData(), 65534, 65534) == 0);
+        memo()->SetText("new");
+        QCOMPARE(save(path("p.sql")), QString());
+        struct stat st;
+        QVERIFY(::stat(target.constData(), &st) == 0);
+        QCOMPARE(int(st.st_mode & 07777), mode);
+        if (root) {
+            QCOMPARE(st.st_uid, uid_t(65534));
+            QCOMPARE(st.st_gid, gid_t(65534));
+        }
+        QCOMPARE(bytesOf(path("p.sql")), QByteArray("new"));
+    }
+
+    void newFileGetsUsualPermissions()
+    {
+        memo()->SetText("new");
+        QCOMPARE(save(path("n.sql")), QString());
+        struct stat st;
+        QVERIFY(::stat(QFile::encodeName(path("n.sql")).constData(), &st) == 0);
+        QCOMPARE(int(st.st_mode & 07777), int(0666 & ~currentUmask()));
+    }
+
+    void symbolicLinkWrittenThrough_data()
+    {
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("link to a file") << true;
+        QTest::newRow("link to a file not there yet") << false;
+    }
+    void symbolicLinkWrittenThrough()
+    {
+        QFETCH(bool, targetExists);
+        QVERIFY(QDir(m_dir->path()).mkdir("real"));
+        if (targetExists)
+            writeBytes(path("real/target.sql"), "old");
+        QVERIFY(::symlink("real/target.sql", QFile::encodeName(path("link.sql")).constData()) == 0);
+        QVERIFY(::symlink("link.sql", QFile::encodeName(path("link2.sql")).constData()) == 0);
+        memo()->SetText("through the link");
+        QCOMPARE(save(path("link2.sql")), QString());
+        QVERIFY(QFileInfo(path("link.sql")).isSymLink());
+        QVERIFY(QFileInfo(path("link2.sql")).isSymLink());
+        QCOMPARE(bytesOf(path("real/target.sql")), QByteArray("through the link"));
+        QCOMPARE(QDir(path("real")).entryList(QDir::Files | QDir::Hidden), QStringList{"target.sql"});
+    }
+
+    void dialogsKeepTheirOwnPath()
+    {
+        writeBytes(path("opened.sql"), "SELECT 1");
+        QCOMPARE(open(path("opened.sql")), QString());
+        QCOMPARE(save(path("saved.sql")), QString());
+        QCOMPARE(open(path("opened.sql")), QString());
+        // Open proposed nothing, then the opened file; save proposed nothing.
+        QCOMPARE(m_proposed, (QStringList{"", "", path("opened.sql")}));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    TApplication app(argv[0]);
+    TestStatementFile test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_statementfile.moc"
