@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Runs a command beside a throwaway PostgreSQL cluster on 127.0.0.1: its own
+# folder and a free port, a password-protected role, two databases and a
+# connection-service file. libpq in the command finds it through PGHOST,
+# PGPORT, PGSERVICEFILE and PGUSER; the role's password is handed to the tests
+# in VELMORA_TEST_PGPASSWORD and nowhere else. The cluster is stopped and its
+# folder removed when the command ends, whatever its outcome.
+set -euo pipefail
+
+bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+[ -x "$bin/initdb" ] || { echo "pg-test-server: PostgreSQL server binaries not found" >&2; exit 1; }
+
+root=$(mktemp -d /tmp/velmora-pg.XXXXXX)
+chmod 755 "$root"
+as_owner=()
+if [ "$(id -u)" -eq 0 ]; then
+    chown postgres: "$root"
+    as_owner=(runuser -u postgres --)
+fi
+
+port=
+for candidate in $(seq 55432 55632); do
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then port=$candidate; break; fi
+done
+[ -n "$port" ] || { echo "pg-test-server: no free port" >&2; exit 1; }
+
+super_pw=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
+user_pw=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
+
+stop() {
+    (cd / && "${as_owner[@]}" "$bin/pg_ctl" -D "$root/data" -m fast -w stop >/dev/null 2>&1) || true
+    rm -rf "$root"
+}
+trap stop EXIT
+
+(
+    cd /
+    printf '%s\n' "$super_pw" | "${as_owner[@]}" tee "$root/pw" >/dev/null
+    "${as_owner[@]}" "$bin/initdb" -D "$root/data" -U postgres --pwfile="$root/pw" -A scram-sha-256 \
+        -E UTF8 --locale=C.UTF-8 >"$root/initdb.log" 2>&1 || { cat "$root/initdb.log" >&2; exit 1; }
+    "${as_owner[@]}" "$bin/pg_ctl" -D "$root/data" -w -l "$root/log" \
+        -o "-c listen_addresses=127.0.0.1 -p $port -c unix_socket_directories='$root' -c fsync=off" \
+        start >/dev/null || { cat "$root/log" >&2; exit 1; }
+)
+
+export PGHOST=127.0.0.1 PGPORT=$port PGPASSFILE=/nonexistent
+PGPASSWORD=$super_pw PGUSER=postgres "$bin/psql" -q -v ON_ERROR_STOP=1 -d postgres >/dev/null <<SQL
+CREATE ROLE velmora LOGIN PASSWORD '$user_pw';
+CREATE DATABASE shop OWNER velmora;
+CREATE DATABASE depot OWNER velmora;
+SQL
+
+cat >"$root/pg_service.conf" <<CONF
+[velmora_shop]
+host=127.0.0.1
+port=$port
+dbname=shop
+user=velmora
+CONF
+chmod 644 "$root/pg_service.conf"
+
+export PGSERVICEFILE=$root/pg_service.conf PGUSER=velmora
+export VELMORA_TEST_PGPASSWORD=$user_pw VELMORA_TEST_PGBIN=$bin VELMORA_TEST_PGDATA=$root/data
+"$@"
