@@ -1,0 +1,183 @@
+// The editor control: 8-bit text in the program's code page, its lines,
+// focus keys, no wrapping and a selection hidden while it lacks the focus.
+#include "platform/memo.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+class TestMemo : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QWidget> m_window;
+    TMemo* m_memo = nullptr;
+    QPushButton* m_before = nullptr;
+    QPushButton* m_after = nullptr;
+
+private slots:
+    void init()
+    {
+        m_window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(m_window.get());
+        m_before = new QPushButton("before", m_window.get());
+        m_memo = new TMemo(m_window.get());
+        m_after = new QPushButton("after", m_window.get());
+        layout->addWidget(m_before);
+        layout->addWidget(m_memo);
+        layout->addWidget(m_after);
+        m_window->resize(300, 200);
+    }
+    void cleanup() { m_window.reset(); }
+
+    void enteredAsTheCodePageHoldsIt_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("entered");
+        QTest::addColumn<QString>("held");
+        const QStringList ways{"typed", "input method", "dropped", "inserted", "whole text"};
+        for (const QString& way : ways) {
+            QTest::addRow("%s, cyrillic", qPrintable(way)) << way << QStringLiteral("Ёлка") << QStringLiteral("Ёлка");
+            QTest::addRow("%s, CJK", qPrintable(way)) << way << QStringLiteral("日本") << QStringLiteral("??");
+            QTest::addRow("%s, one character beyond 16 bits", qPrintable(way))
+                << way << QStringLiteral("a😀b") << QStringLiteral("a?b");
+            QTest::addRow("%s, euro and no-break space", qPrintable(way))
+                << way << QStringLiteral("€\u00A0") << QStringLiteral("€\u00A0");
+        }
+    }
+    void enteredAsTheCodePageHoldsIt()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, entered);
+        QFETCH(QString, held);
+        if (way == "typed") {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, entered);
+            QApplication::sendEvent(m_memo, &key);
+        } else if (way == "input method") {
+            QInputMethodEvent commit;
+            commit.setCommitString(entered);
+            QApplication::sendEvent(m_memo, &commit);
+        } else if (way == "dropped") {
+            struct Dropping : TMemo {
+                using TMemo::insertFromMimeData;
+            };
+            QMimeData data;
+            data.setText(entered);
+            static_cast<Dropping*>(m_memo)->insertFromMimeData(&data);
+        } else if (way == "inserted") {
+            m_memo->SetSelText(entered);
+        } else {
+            m_memo->SetText(entered);
+        }
+        QCOMPARE(m_memo->Text(), held);
+    }
+
+    void everyCharacterOfTheCodePageKept()
+    {
+        // Every character the code page has, each once, line breaks aside.
+        QString text;
+        for (int u = 1; u < 0x10000; ++u) {
+            const QChar c(u);
+            if (!c.isSurrogate() && TMemo::Representable(QString(c)) == QString(c) && c != u'\r' && c != u'\n')
+                text += c;
+        }
+        QCOMPARE(text.size(), 253);
+        m_memo->SetText(text);
+        QCOMPARE(m_memo->Text(), text);
+        QCOMPARE(m_memo->Lines(), QStringList{text});
+    }
+
+    void lines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("empty editor has none") << "" << QStringList{};
+        QTest::newRow("one line") << "SELECT 1" << QStringList{"SELECT 1"};
+        QTest::newRow("last empty line not counted") << "SELECT 1\r\n" << QStringList{"SELECT 1"};
+        QTest::newRow("only that one") << "a\r\n\r\n" << QStringList{"a", ""};
+        QTest::newRow("a single line break") << "\r\n" << QStringList{""};
+        QTest::newRow("empty lines inside") << "a\r\n\r\nb" << QStringList{"a", "", "b"};
+        // Lines used to be cut at 4096 characters.
+        QTest::newRow("long line read whole") << QString(5000, u'x') + "\r\nb" << QStringList{QString(5000, u'x'), "b"};
+    }
+    void lines()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, lines);
+        m_memo->SetText(text);
+        QCOMPARE(m_memo->Lines(), lines);
+        QList<QByteArray> ansi;
+        for (const QString& line : lines)
+            ansi << line.toLatin1();
+        QCOMPARE(m_memo->AnsiLines(), ansi);
+    }
+
+    void tabMovesTheFocus()
+    {
+        m_window->show();
+        QApplication::setActiveWindow(m_window.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        m_memo->setFocus();
+        QTest::keyClick(m_memo, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), m_after);
+        m_memo->setFocus();
+        QTest::keyClick(m_memo, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), m_before);
+        QCOMPARE(m_memo->Text(), QString());
+    }
+
+    void enterInsertsALineBreak()
+    {
+        m_memo->setFocus();
+        QTest::keyClicks(m_memo, "a");
+        QTest::keyClick(m_memo, Qt::Key_Return);
+        QTest::keyClicks(m_memo, "b");
+        QCOMPARE(m_memo->Text(), QStringLiteral("a\r\nb"));
+    }
+
+    void longLinesScrollSideways()
+    {
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_memo->SetText(QString(400, u'w') + "END");
+        QCOMPARE(m_memo->document()->blockCount(), 1);
+        QCOMPARE(m_memo->document()->lineCount(), 1);  // not wrapped
+        QScrollBar* sideways = m_memo->horizontalScrollBar();
+        QVERIFY(sideways->isVisible());
+        QVERIFY(m_memo->verticalScrollBar()->isVisible());
+        QVERIFY(sideways->maximum() > 0);
+        m_memo->moveCursor(QTextCursor::End);
+        m_memo->ensureCursorVisible();
+        QVERIFY(m_memo->viewport()->rect().contains(m_memo->cursorRect()));
+        QCOMPARE(sideways->value(), sideways->maximum());
+    }
+
+    void selectionHiddenWhileUnfocused()
+    {
+        m_window->show();
+        QApplication::setActiveWindow(m_window.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        m_memo->SetText("SELECT name FROM T");
+        m_memo->setCursorWidth(0);  // no blinking caret in the pictures
+        QTextCursor cursor = m_memo->textCursor();
+        cursor.setPosition(7);
+        m_memo->setTextCursor(cursor);
+        m_after->setFocus();
+        const QImage plain = m_memo->viewport()->grab().toImage();
+
+        cursor.setPosition(11, QTextCursor::KeepAnchor);
+        m_memo->setTextCursor(cursor);
+        QCOMPARE(m_memo->viewport()->grab().toImage(), plain);  // hidden
+
+        m_memo->setFocus();
+        QVERIFY(m_memo->viewport()->grab().toImage() != plain);  // shown again
+        QCOMPARE(m_memo->textCursor().selectedText(), QStringLiteral("name"));
+    }
+};
+
+QTEST_MAIN(TestMemo)
+#include "tst_memo.moc"
