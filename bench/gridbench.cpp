@@ -1,0 +1,273 @@
+// Browsing a large result in the real window, against the SQLite C API alone
+// and the sqlite3 shell on the same table. Builds t(id, name, amount, created,
+// flag) in a temporary folder, runs SELECT * FROM t from the editor and times
+// the first screen, Ctrl+End, Ctrl+Home and 100 x Page Down, with the
+// process's memory before and after. Prints figures; asserts nothing.
+//
+//   gridbench [--quick] [--rows N]     (10,000,000 rows; --quick 1,000,000)
+#include "app/Unit1.h"
+#include "platform/application.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+struct Memory {
+    double rssMB = 0;
+    double peakMB = 0;
+};
+
+Memory memory()
+{
+    Memory m;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return m;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        const auto kb = [&line] { return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024; };
+        if (line.startsWith("VmRSS:"))
+            m.rssMB = kb();
+        else if (line.startsWith("VmHWM:"))
+            m.peakMB = kb();
+    }
+    return m;
+}
+
+// Starts the peak over from the present size, so that the peak afterwards is
+// what the measured steps needed.
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+double ms(const std::function<void()>& step)
+{
+    QElapsedTimer timer;
+    timer.start();
+    step();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+void check(int rc, sqlite3* db, const char* what)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
+        std::exit(2);
+    }
+}
+
+void buildTable(const QString& path, qint64 rows)
+{
+    sqlite3* db = nullptr;
+    check(sqlite3_open(path.toUtf8().constData(), &db), db, "open");
+    check(sqlite3_exec(db,
+                       "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
+                       "CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT, amount REAL, created TEXT, flag INTEGER);"
+                       "BEGIN;",
+                       nullptr, nullptr, nullptr),
+          db, "create");
+    sqlite3_stmt* insert = nullptr;
+    check(sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?, ?, ?, ?, ?)", -1, &insert, nullptr), db, "prepare");
+    char name[32];
+    char created[32];
+    for (qint64 id = 1; id <= rows; ++id) {
+        const int length = std::snprintf(name, sizeof name, "name %lld", static_cast<long long>(id));
+        const qint64 second = id % 86400;
+        const int createdLength = std::snprintf(created, sizeof created, "2024-%02d-%02d %02lld:%02lld:%02lld",
+                                                int(id % 12) + 1, int(id % 28) + 1, second / 3600, second / 60 % 60,
+                                                second % 60);
+        sqlite3_bind_int64(insert, 1, id);
+        sqlite3_bind_text(insert, 2, name, length, SQLITE_STATIC);
+        sqlite3_bind_double(insert, 3, double(id % 100000) / 100.0 - 250.0);
+        sqlite3_bind_text(insert, 4, created, createdLength, SQLITE_STATIC);
+        sqlite3_bind_int64(insert, 5, id % 2);
+        check(sqlite3_step(insert), db, "insert");
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    check(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr), db, "commit");
+    sqlite3_close(db);
+}
+
+struct CApiFigures {
+    double prepare = 0;
+    double first50 = 0;
+    double ownTypes = 0;
+    double asText = 0;
+};
+
+// Reads every row the way a program reading values would, so the compiler
+// cannot drop the reads.
+volatile qint64 g_sink = 0;
+
+double stepToEnd(sqlite3* db, bool asText, int limit = -1)
+{
+    sqlite3_stmt* select = nullptr;
+    check(sqlite3_prepare_v2(db, "SELECT * FROM t", -1, &select, nullptr), db, "prepare");
+    const double elapsed = ms([&] {
+        qint64 sum = 0;
+        int rows = 0;
+        while ((limit < 0 || rows < limit) && sqlite3_step(select) == SQLITE_ROW) {
+            ++rows;
+            const int columns = sqlite3_column_count(select);
+            for (int c = 0; c < columns; ++c) {
+                if (asText) {
+                    sum += sqlite3_column_text(select, c) ? sqlite3_column_bytes(select, c) : 0;
+                    continue;
+                }
+                switch (sqlite3_column_type(select, c)) {
+                case SQLITE_INTEGER: sum += sqlite3_column_int64(select, c); break;
+                case SQLITE_FLOAT: sum += qint64(sqlite3_column_double(select, c)); break;
+                case SQLITE_TEXT: sum += sqlite3_column_bytes(select, c) + (sqlite3_column_text(select, c) ? 1 : 0); break;
+                case SQLITE_BLOB: sum += sqlite3_column_bytes(select, c); break;
+                default: break;
+                }
+            }
+        }
+        g_sink = g_sink + sum;
+    });
+    sqlite3_finalize(select);
+    return elapsed;
+}
+
+CApiFigures measureCApi(const QString& path)
+{
+    CApiFigures f;
+    sqlite3* db = nullptr;
+    check(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
+    sqlite3_stmt* select = nullptr;
+    f.prepare = ms([&] { check(sqlite3_prepare_v2(db, "SELECT * FROM t", -1, &select, nullptr), db, "prepare"); });
+    sqlite3_finalize(select);
+    f.first50 = stepToEnd(db, false, 50);
+    f.ownTypes = stepToEnd(db, false);
+    f.asText = stepToEnd(db, true);
+    sqlite3_close(db);
+    return f;
+}
+
+double measureShell(const QString& path)
+{
+    QProcess shell;
+    shell.setStandardOutputFile(QStringLiteral("/dev/null"));
+    QElapsedTimer timer;
+    timer.start();
+    shell.start(QStringLiteral("sqlite3"), {path, QStringLiteral("SELECT * FROM t;")});
+    if (!shell.waitForFinished(-1) || shell.exitCode() != 0)
+        return -1;
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+struct WindowFigures {
+    double firstScreen = 0;
+    double ctrlEnd = 0;
+    double ctrlHome = 0;
+    double pageDowns = 0;
+    Memory before;
+    Memory after;
+    QString lastLine;
+};
+
+WindowFigures measureWindow()
+{
+    WindowFigures f;
+    Application->Initialize();
+    Application->SetTitle(QStringLiteral("Velmora 1.0"));
+    Application->CreateForm(Form1);
+    Form1->show();
+    if (!QTest::qWaitForWindowExposed(Form1)) {
+        std::fprintf(stderr, "the window was not shown\n");
+        std::exit(2);
+    }
+    QTest::keyClicks(Form1->Memo1, QStringLiteral("SELECT * FROM t"));
+    QCoreApplication::processEvents();
+
+    f.before = memory();
+    resetPeak();
+    TDBGrid* grid = Form1->DBGrid1;
+    f.firstScreen = ms([&] {
+        QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+        grid->viewport()->repaint();
+    });
+    if (!Form1->Query1->Active()) {
+        std::fprintf(stderr, "the query did not open\n");
+        std::exit(2);
+    }
+    grid->setFocus();
+    f.ctrlEnd = ms([&] {
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        grid->viewport()->repaint();
+    });
+    const int last = Form1->Query1->WindowRowCount() - 1;
+    f.lastLine = Form1->Query1->CellText(last, 0) + QStringLiteral(" ") + Form1->Query1->CellText(last, 1);
+    f.ctrlHome = ms([&] {
+        QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+        grid->viewport()->repaint();
+    });
+    f.pageDowns = ms([&] {
+        for (int i = 0; i < 100; ++i) {
+            QTest::keyClick(grid, Qt::Key_PageDown);
+            grid->viewport()->repaint();
+        }
+    });
+    f.after = memory();
+    return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qint64 rows = 10'000'000;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quick") == 0)
+            rows = 1'000'000;
+        else if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc)
+            rows = QByteArray(argv[++i]).toLongLong();
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication app(argv[0]);
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("velmora.db"));
+    QElapsedTimer build;
+    build.start();
+    buildTable(path, rows);
+    std::printf("table t: %lld rows, %.0f MB, built in %.1f s\n", static_cast<long long>(rows),
+                double(QFileInfo(path).size()) / (1 << 20), double(build.elapsed()) / 1000);
+    std::fflush(stdout);
+
+    const CApiFigures c = measureCApi(path);
+    std::printf("C API:  prepare %.2f ms, first 50 rows %.2f ms, to the end in own types %.0f ms, as text %.0f ms\n",
+                c.prepare, c.first50, c.ownTypes, c.asText);
+    const double shell = measureShell(path);
+    std::printf("sqlite3 shell to /dev/null: %.0f ms\n", shell);
+    std::fflush(stdout);
+
+    QDir::setCurrent(folder.path());  // the standard database is velmora.db in the working folder
+    const WindowFigures w = measureWindow();
+    std::printf("window: last row shown \"%s\"\n", qPrintable(w.lastLine));
+    std::printf("  click to first screen  %8.1f ms   (target < 30 ms; C API first 50 rows x %.1f)\n", w.firstScreen,
+                w.firstScreen / c.first50);
+    std::printf("  Ctrl+End               %8.0f ms   = %.2f x C API own types (target <= 1.3), %.2f x as text, "
+                "%.2f x sqlite3 shell\n",
+                w.ctrlEnd, w.ctrlEnd / c.ownTypes, w.ctrlEnd / c.asText, shell > 0 ? w.ctrlEnd / shell : 0.0);
+    std::printf("  Ctrl+Home after it     %8.2f ms   (target < 10 ms)\n", w.ctrlHome);
+    std::printf("  100 x Page Down        %8.1f ms   (%.2f ms each)\n", w.pageDowns, w.pageDowns / 100);
+    std::printf("memory: before the click %.1f MB resident; after %.1f MB resident, peak %.1f MB; "
+                "peak growth %.1f MB (target < 32 MB)\n",
+                w.before.rssMB, w.after.rssMB, w.after.peakMB, w.after.peakMB - w.before.rssMB);
+    return 0;
+}
