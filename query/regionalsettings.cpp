@@ -75,8 +75,15 @@ RegionalSettings RegionalSettings::fromLocale(const QLocale& locale)
     RegionalSettings settings;
     settings.locale = locale;
     settings.decimalSeparator = locale.decimalPoint();
-    settings.shortDateFormat = locale.dateFormat(QLocale::ShortFormat);
-    settings.longTimeFormat = withoutTimeZone(locale.timeFormat(QLocale::LongFormat));
+    if (locale.language() == QLocale::C) {
+        // A system without regional settings (the C locale): the ISO forms,
+        // in which the database itself writes dates and times.
+        settings.shortDateFormat = QStringLiteral("yyyy-MM-dd");
+        settings.longTimeFormat = QStringLiteral("HH:mm:ss");
+    } else {
+        settings.shortDateFormat = locale.dateFormat(QLocale::ShortFormat);
+        settings.longTimeFormat = withoutTimeZone(locale.timeFormat(QLocale::LongFormat));
+    }
     settings.currencySymbol = locale.currencySymbol();
     settings.currencyDecimals = currencyDecimalsOf(locale);
     return settings;

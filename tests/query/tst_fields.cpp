@@ -107,6 +107,7 @@ void tst_fields::cellText_data()
         {"bcd text", "en_US", FieldKind::BCD, 10, text("12.5.5"), QStringLiteral("12.5.5")},
         {"bcd null", "en_US", FieldKind::BCD, 10, Value::null(), QString()},
         {"date", "en_GB", FieldKind::Date, 0, text("2024-01-15"), QStringLiteral("15/01/2024")},
+        {"date without regional settings", "C", FieldKind::DateTime, 0, text("2024-01-15T10:30:05"), QStringLiteral("2024-01-15 10:30:05")},
         {"date german", "de_DE", FieldKind::Date, 0, text("2024-01-15"), QStringLiteral("15.01.24")},
         {"date at midnight", "en_GB", FieldKind::Date, 0, text("2024-01-15 00:00:00"), QStringLiteral("15/01/2024")},
         {"date with time", "en_GB", FieldKind::Date, 0, text("2024-01-15 10:30:00"), QStringLiteral("2024-01-15 10:30:00")},
@@ -305,6 +306,10 @@ void tst_fields::regionalSettings()
     QCOMPARE(ru.shortDateFormat, QStringLiteral("dd.MM.yyyy"));
     QCOMPARE(ru.longTimeFormat, QStringLiteral("HH:mm:ss"));
     QCOMPARE(RegionalSettings::fromLocale(QLocale(QStringLiteral("ja_JP"))).currencyDecimals, 0);
+    const RegionalSettings none = RegionalSettings::fromLocale(QLocale::c());
+    QCOMPARE(none.shortDateFormat, QStringLiteral("yyyy-MM-dd"));
+    QCOMPARE(none.longTimeFormat, QStringLiteral("HH:mm:ss"));
+    QCOMPARE(none.decimalSeparator, QStringLiteral("."));
 }
 
 void tst_fields::localeChangeReadsSettingsAgain()
