@@ -53,30 +53,3 @@ QString GeneralNumberText(double value)
         text.replace(u'.', separator);
     return text;
 }
-
-std::vector<std::unique_ptr<ResultField>> CreateFields(const std::vector<ColumnInfo>& columns)
-{
-    std::vector<std::unique_ptr<ResultField>> fields;
-    const auto used = [&fields](const QString& name) {
-        for (const auto& field : fields)
-            if (field->FieldName.compare(name, Qt::CaseInsensitive) == 0)
-                return true;
-        return false;
-    };
-    for (const ColumnInfo& column : columns) {
-        std::unique_ptr<ResultField> field = CreateField(column);
-        if (!field)
-            continue;
-        if (used(field->FieldName)) {
-            QString name;
-            for (int n = 1;; ++n) {
-                name = QStringLiteral("%1_%2").arg(field->FieldName).arg(n);
-                if (!used(name))
-                    break;
-            }
-            field->FieldName = name;
-        }
-        fields.push_back(std::move(field));
-    }
-    return fields;
-}

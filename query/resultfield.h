@@ -7,7 +7,6 @@
 #include "platform/dataset.h"
 
 #include <memory>
-#include <vector>
 
 class ResultField : public TField {
 public:
@@ -36,8 +35,3 @@ QString GeneralNumberText(double value);
 // kUnsizedTextWidth characters.
 std::unique_ptr<ResultField> CreateField(const ColumnInfo& column);
 inline constexpr int kUnsizedTextWidth = 24;
-
-// The fields of a result, one per column of a known kind, in column order. A
-// name that an earlier field already bears (compared without regard to case)
-// becomes "%s_%d" with the smallest number from 1 that gives an unused name.
-std::vector<std::unique_ptr<ResultField>> CreateFields(const std::vector<ColumnInfo>& columns);

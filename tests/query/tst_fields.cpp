@@ -38,8 +38,6 @@ private slots:
     void defaults();
     void validChars_data();
     void validChars();
-    void duplicateNames_data();
-    void duplicateNames();
     void longBlobIsCut();
     void regionalSettings();
     void localeChangeReadsSettingsAgain();
@@ -255,35 +253,6 @@ void tst_fields::validChars()
         QVERIFY2(field->IsValidChar(c), qPrintable(QString(c)));
     for (const QChar c : refused)
         QVERIFY2(!field->IsValidChar(c), qPrintable(QString(c)));
-}
-
-void tst_fields::duplicateNames_data()
-{
-    QTest::addColumn<QStringList>("columns");
-    QTest::addColumn<QStringList>("fields");
-
-    QTest::newRow("distinct") << QStringList{"ID", "NAME"} << QStringList{"ID", "NAME"};
-    QTest::newRow("repeated") << QStringList{"ID", "NAME", "ID"} << QStringList{"ID", "NAME", "ID_1"};
-    QTest::newRow("third") << QStringList{"ID", "ID", "ID"} << QStringList{"ID", "ID_1", "ID_2"};
-    QTest::newRow("case") << QStringList{"id", "ID"} << QStringList{"id", "ID_1"};
-    QTest::newRow("taken suffix") << QStringList{"ID", "ID_1", "ID"} << QStringList{"ID", "ID_1", "ID_2"};
-    QTest::newRow("unknown kind gets no field") << QStringList{"ID", "?X", "X"} << QStringList{"ID", "X"};
-}
-
-void tst_fields::duplicateNames()
-{
-    QFETCH(QStringList, columns);
-    QFETCH(QStringList, fields);
-
-    std::vector<ColumnInfo> infos;
-    for (const QString& name : columns) {
-        const bool unknown = name.startsWith(u'?');
-        infos.push_back(column(unknown ? FieldKind::Unknown : FieldKind::Integer, 0, 0, 0, unknown ? name.mid(1) : name));
-    }
-    QStringList names;
-    for (const auto& field : CreateFields(infos))
-        names << field->FieldName;
-    QCOMPARE(names, fields);
 }
 
 void tst_fields::longBlobIsCut()
