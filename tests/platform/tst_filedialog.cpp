@@ -183,6 +183,7 @@ private slots:
         QTest::addColumn<bool>("chosen");
         QTest::addColumn<QString>("fileName");
         QTest::newRow("a name that does not exist") << "new" << true << "new.SQL";
+        QTest::newRow("in a folder that does not exist") << "nowhere/x.sql" << true << "nowhere/x.sql";
         QTest::newRow("cancelled") << "" << false << "";
     }
     void toolkitDialogRuns()
