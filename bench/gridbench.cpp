@@ -16,6 +16,7 @@
 #include <QTest>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -150,9 +151,17 @@ CApiFigures measureCApi(const QString& path)
     sqlite3_stmt* select = nullptr;
     f.prepare = ms([&] { check(sqlite3_prepare_v2(db, "SELECT * FROM t", -1, &select, nullptr), db, "prepare"); });
     sqlite3_finalize(select);
-    f.first50 = stepToEnd(db, false, 50);
-    f.ownTypes = stepToEnd(db, false);
-    f.asText = stepToEnd(db, true);
+    // Medians of three: these machines are noisy.
+    const auto median = [&](bool asText, int limit) {
+        double runs[3];
+        for (double& run : runs)
+            run = stepToEnd(db, asText, limit);
+        std::sort(std::begin(runs), std::end(runs));
+        return runs[1];
+    };
+    f.first50 = median(false, 50);
+    f.ownTypes = median(false, -1);
+    f.asText = median(true, -1);
     sqlite3_close(db);
     return f;
 }
@@ -250,7 +259,7 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     const CApiFigures c = measureCApi(path);
-    std::printf("C API:  prepare %.2f ms, first 50 rows %.2f ms, to the end in own types %.0f ms, as text %.0f ms\n",
+    std::printf("C API (median of 3):  prepare %.2f ms, first 50 rows %.2f ms, to the end in own types %.0f ms, as text %.0f ms\n",
                 c.prepare, c.first50, c.ownTypes, c.asText);
     const double shell = measureShell(path);
     std::printf("sqlite3 shell to /dev/null: %.0f ms\n", shell);
