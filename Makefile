@@ -13,7 +13,10 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD)
 
-run: build
+# Without a display there is nothing to build for: say so first.
+run:
+	@scripts/run.sh
+	@$(MAKE) --no-print-directory build
 	@scripts/run.sh $(BUILD)/app/velmora
 
 test: build

@@ -3,22 +3,39 @@
 #include "editor/statementfile.h"
 #include "platform/messagebox.h"
 
-#include <QFont>
+#include <QFontDatabase>
 
 TForm1* Form1 = nullptr;
 
 namespace {
 
-// The window's design: positions and sizes in pixels at 96 pixels per inch.
+// The window's design: positions and sizes in pixels at 96 pixels per inch,
+// for a window font whose text height is 13 pixels.
 constexpr QRect kOuterBounds(192, 114, 397, 342);
 
-TButton* makeButton(QWidget* parent, const QRect& bounds, const QString& caption, const QString& hint)
+// The desktop's standard sans-serif at 8 points, for the window and every
+// control on it.
+QFont windowFont()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSize(8);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+void place(QWidget* control, const char* name, const QRect& bounds, const QString& hint)
+{
+    control->setObjectName(QString::fromLatin1(name));
+    control->setGeometry(bounds);
+    control->setToolTip(hint);
+}
+
+TButton* makeButton(QWidget* parent, const char* name, const QRect& bounds, const QString& caption,
+                    const QString& hint)
 {
     auto* button = new TButton(parent);
-    button->setGeometry(bounds);
+    place(button, name, bounds, hint);
     button->setText(caption);
-    button->setToolTip(hint);
-    button->setToolTipDuration(2500);
     return button;
 }
 
@@ -28,27 +45,25 @@ TForm1::TForm1()
 {
     BeginLoading();
     SetCaption(QStringLiteral("Velmora 1.0"));
-    setFont(QFont(QStringLiteral("Sans Serif"), 8));
+    setFont(windowFont());
     SetOuterBounds(kOuterBounds);
     QWidget* client = Client();
 
     Memo1 = new TMemo(client);
-    Memo1->setGeometry(8, 176, 369, 89);
-    Memo1->setToolTip(QStringLiteral("Введите, пожалуйста, запрос"));
-    Memo1->setToolTipDuration(2500);
+    place(Memo1, "Memo1", {8, 176, 369, 89}, QStringLiteral("Введите, пожалуйста, запрос"));
 
-    Button1 = makeButton(client, {8, 272, 73, 25}, QStringLiteral("SQL-Запрос"), QStringLiteral("Сделать запрос"));
+    Button1 = makeButton(client, "Button1", {8, 272, 73, 25}, QStringLiteral("SQL-Запрос"),
+                         QStringLiteral("Сделать запрос"));
 
     DataSource1 = new TDataSource(this);
     DBGrid1 = new TDBGrid(client);
-    DBGrid1->setGeometry(8, 8, 369, 161);
-    DBGrid1->setToolTip(QStringLiteral("Таблица базы данных"));
-    DBGrid1->setToolTipDuration(2500);
+    place(DBGrid1, "DBGrid1", {8, 8, 369, 161}, QStringLiteral("Таблица базы данных"));
 
     Query1 = new TQuery(this);
     XPManifest1 = new TXPManifest(this);
-    Button2 = makeButton(client, {296, 272, 35, 25}, QStringLiteral("О..."), QStringLiteral("Обо мне любимом"));
-    Button3 = makeButton(client, {336, 272, 43, 25}, QStringLiteral("Выход"),
+    Button2 = makeButton(client, "Button2", {296, 272, 35, 25}, QStringLiteral("О..."),
+                         QStringLiteral("Обо мне любимом"));
+    Button3 = makeButton(client, "Button3", {336, 272, 43, 25}, QStringLiteral("Выход"),
                          QStringLiteral("Выход из этой проклятой программы"));
 
     PopupMenu1 = new TPopupMenu(this);
@@ -63,14 +78,15 @@ TForm1::TForm1()
     groupItem->Add(item);                                                           \
     item->OnClick = [this](QObject* Sender) { item##Click(Sender); };
     VELMORA_SNIPPETS_TABLE_GROUP(VELMORA_MAKE_GROUP, VELMORA_MAKE_ENTRY)
-    Button4 = makeButton(client, {88, 272, 57, 25}, QStringLiteral("Вставка"), QStringLiteral("Вставить"));
+    Button4 = makeButton(client, "Button4", {88, 272, 57, 25}, QStringLiteral("Вставка"), QStringLiteral("Вставить"));
     VELMORA_SNIPPETS_OTHER_GROUPS(VELMORA_MAKE_GROUP, VELMORA_MAKE_ENTRY)
 #undef VELMORA_MAKE_GROUP
 #undef VELMORA_MAKE_ENTRY
 
-    Button5 = makeButton(client, {152, 272, 65, 25}, QStringLiteral("Сохранить"),
+    Button5 = makeButton(client, "Button5", {152, 272, 65, 25}, QStringLiteral("Сохранить"),
                          QStringLiteral("Сохранить SQL-файл"));
-    Button6 = makeButton(client, {224, 272, 65, 25}, QStringLiteral("Открыть"), QStringLiteral("Открыть SQL-файл"));
+    Button6 = makeButton(client, "Button6", {224, 272, 65, 25}, QStringLiteral("Открыть"),
+                         QStringLiteral("Открыть SQL-файл"));
 
     OpenDialog1 = new TOpenDialog(this);
     SaveDialog1 = new TSaveDialog(this);
@@ -112,6 +128,8 @@ void TForm1::Button1Click(QObject*)
 
 void TForm1::FormResize(QObject*)
 {
+    // The grid and the editor end 17 pixels short of the outer right edge;
+    // 25 is a fixed number of pixels, never scaled.
     const int width = qMax(0, OuterWidth() - 25);
     DBGrid1->resize(width, DBGrid1->height());
     Memo1->resize(width, Memo1->height());
@@ -124,9 +142,10 @@ void TForm1::Button3Click(QObject*)
 
 void TForm1::Button2Click(QObject*)
 {
+    // The two parts are joined by a line feed followed by a carriage return.
     ShowMessageBox({this, QStringLiteral("ИНФОРМАЦЬОН"),
-                    QStringLiteral("Velmora 1.0: автор, выпуск 03.02.2003\n\r"
-                                   "E-mail: author@example.org, сайт: https://www.example.org"),
+                    QStringLiteral("Velmora 1.0. Автор: Иван Примеров, выпуск от 03.02.2003\n\r"
+                                   "E-mail: ivan.primerov@example.org   Сайт: http://www.example.net"),
                     QMessageBox::NoIcon});
 }
 

@@ -5,7 +5,13 @@
 #include "messagebox.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
 #include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <typeinfo>
 
 TApplication* Application = nullptr;
 
@@ -22,51 +28,103 @@ public:
         try {
             return QApplication::notify(receiver, event);
         } catch (const Exception& e) {
-            if (Application)
-                Application->ShowException(e);
+            report(e);
         } catch (const std::exception& e) {
-            if (Application)
-                Application->ShowException(Exception(QString::fromLocal8Bit(e.what())));
+            report(Exception(QString::fromLocal8Bit(e.what())));
+        } catch (...) {
+            report(Exception(QStringLiteral("Unknown failure")));
         }
         return false;
     }
+
+private:
+    static void report(const Exception& e)
+    {
+        if (Application)
+            Application->ShowException(e);
+    }
 };
 
+// Qt reads options such as -platform, -style or -reverse from the arguments
+// it is given, so it is given none: only the program's path.
 int g_argc = 1;
 char* g_argv[2] = {nullptr, nullptr};
+
+// The program's icon, when the program carries one among its resources.
+const QString kProgramIcon = QStringLiteral(":/program/icon.png");
+
+void cancelMouseCapture()
+{
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+    if (QWidget* grabber = QWidget::keyboardGrabber())
+        grabber->releaseKeyboard();
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        if (!popup->close())
+            break;
+    }
+}
+
+QString className(const std::type_info& type)
+{
+    int status = 0;
+    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    const QString result = QString::fromLatin1(status == 0 && name ? name : type.name());
+    std::free(name);
+    return result;
+}
 
 }  // namespace
 
 TApplication::TApplication(const char* programPath)
 {
-    g_argv[0] = const_cast<char*>(programPath);
-    m_qt = std::make_unique<GuardedQApplication>(g_argc, g_argv);
+    if (!QCoreApplication::instance()) {
+        g_argv[0] = const_cast<char*>(programPath);
+        m_qt = std::make_unique<GuardedQApplication>(g_argc, g_argv);
+    }
+    QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
+    if (QFileInfo::exists(kProgramIcon))
+        QApplication::setWindowIcon(QIcon(kProgramIcon));
+    // Hints are on for the whole program.
+    QApplication::setStyle(new HintStyle());
+    m_hints = std::make_unique<HintWatcher>();
+    qApp->installEventFilter(m_hints.get());
     Application = this;
 }
 
 TApplication::~TApplication()
 {
-    delete m_mainForm;
-    m_mainForm = nullptr;
+    DestroyMainForm();
+    m_hints.reset();
     if (Application == this)
         Application = nullptr;
 }
 
 void TApplication::Initialize()
 {
-    QApplication::setStyle(new HintStyle());
 }
 
-void TApplication::SetTitle(const QString& title)
+QString TApplication::ShownHint() const
 {
-    m_title = title;
-    QApplication::setApplicationDisplayName(QString());
+    return m_hints->ShownHint();
 }
 
-void TApplication::AddForm(TForm* form)
+void TApplication::AddForm(TForm* form, std::function<void()> clearReference)
 {
-    if (!m_mainForm)
+    if (!m_mainForm) {
         m_mainForm = form;
+        m_clearMainFormReference = std::move(clearReference);
+    }
+}
+
+void TApplication::DestroyMainForm()
+{
+    delete m_mainForm.data();
+    if (m_clearMainFormReference)
+        m_clearMainFormReference();
+    m_clearMainFormReference = nullptr;
 }
 
 void TApplication::Run()
@@ -75,8 +133,7 @@ void TApplication::Run()
         return;
     m_mainForm->show();
     QApplication::exec();
-    delete m_mainForm;
-    m_mainForm = nullptr;
+    DestroyMainForm();
 }
 
 QString WithFullStop(const QString& message)
@@ -88,17 +145,44 @@ QString WithFullStop(const QString& message)
 
 void TApplication::ShowException(const Exception& e)
 {
+    cancelMouseCapture();
     if (dynamic_cast<const EAbort*>(&e))
         return;
-    if (QWidget* grabber = QWidget::mouseGrabber())
-        grabber->releaseMouse();
-    if (QWidget* popup = QApplication::activePopupWidget())
-        popup->close();
     ShowMessageBox({nullptr, m_title, WithFullStop(e.Message()), QMessageBox::Critical});
 }
 
-void TApplication::ShowStartupFailure(const QString& kind, const QString& message)
+QString StartupFailureText(const QString& className, const QString& module, const QString& message)
 {
-    const QString text = QStringLiteral("Exception %1.\n\n%2").arg(kind, WithFullStop(message));
-    ShowMessageBox({nullptr, QStringLiteral("Application Error"), text, QMessageBox::Critical});
+    return QStringLiteral("Exception %1 in module %2.\n%3").arg(className, module, WithFullStop(message));
+}
+
+int RunProgram(const char* programPath, const std::function<void()>& steps)
+{
+    const QString module = QFileInfo(QString::fromLocal8Bit(programPath)).fileName();
+    // Without a display Qt would abort with a page of plugin diagnostics.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr, "%s: no display to show the window on (DISPLAY is not set).\n", qPrintable(module));
+        return 1;
+    }
+    std::unique_ptr<TApplication> application;
+    const auto fail = [&](const std::type_info& type, const QString& message) {
+        const QString text = StartupFailureText(className(type), module, message);
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        if (application)
+            ShowMessageBox({nullptr, QStringLiteral("Application Error"), text, QMessageBox::Critical});
+        return 1;
+    };
+    try {
+        application = std::make_unique<TApplication>(programPath);
+        steps();
+    } catch (const Exception& e) {
+        return fail(typeid(e), e.Message());
+    } catch (const std::exception& e) {
+        return fail(typeid(e), QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        const std::type_info* type = abi::__cxa_current_exception_type();
+        return fail(type ? *type : typeid(void), QStringLiteral("Unknown failure"));
+    }
+    return 0;
 }

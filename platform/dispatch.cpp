@@ -3,17 +3,32 @@
 #include "application.h"
 #include "exception.h"
 
+#include <QDebug>
 #include <new>
+
+namespace {
+
+void report(const Exception& e)
+{
+    if (Application)
+        Application->ShowException(e);
+    else
+        qWarning().noquote() << "Unhandled failure:" << e.Message();
+}
+
+}  // namespace
 
 void Dispatch(const std::function<void()>& handler)
 {
     try {
         handler();
     } catch (const Exception& e) {
-        Application->ShowException(e);
+        report(e);
     } catch (const std::bad_alloc&) {
-        Application->ShowException(Exception(QStringLiteral("Out of memory")));
+        report(Exception(QStringLiteral("Out of memory")));
     } catch (const std::exception& e) {
-        Application->ShowException(Exception(QString::fromLocal8Bit(e.what())));
+        report(Exception(QString::fromLocal8Bit(e.what())));
+    } catch (...) {
+        report(Exception(QStringLiteral("Unknown failure")));
     }
 }

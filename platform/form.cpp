@@ -1,90 +1,166 @@
 #include "form.h"
 
+#include "application.h"
 #include "dispatch.h"
 
-#include <QEvent>
-#include <QResizeEvent>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QWindow>
 
 TForm::TForm() : m_client(new QWidget)
 {
+    setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(false);
+    setWidgetResizable(true);
     setWidget(m_client);
     m_client->setAutoFillBackground(true);
     m_client->setBackgroundRole(QPalette::Button);
 }
 
-void TForm::SetOuterBounds(const QRect& bounds)
+QMargins TForm::frameMargins() const
 {
-    m_outerBounds = bounds;
-    m_outerApplied = false;
-    applyOuterBounds();
+    return windowHandle() ? windowHandle()->frameMargins() : QMargins();
 }
 
-void TForm::applyOuterBounds()
+void TForm::SetOuterBounds(const QRect& bounds)
 {
-    if (m_outerBounds.isNull())
-        return;
-    QMargins frame;
-    if (windowHandle() && isVisible())
-        frame = windowHandle()->frameMargins();
-    // move() places the outer frame; resize() sizes the client area.
-    move(m_outerBounds.topLeft());
-    resize(m_outerBounds.width() - frame.left() - frame.right(),
-           m_outerBounds.height() - frame.top() - frame.bottom());
-    m_outerApplied = isVisible();
+    m_frame = frameMargins();
+    // Before the window exists a move places its outer frame; afterwards it
+    // places the client area.
+    if (windowHandle())
+        move(bounds.topLeft() + QPoint(m_frame.left(), m_frame.top()));
+    else
+        move(bounds.topLeft());
+    resize(bounds.size().shrunkBy(m_frame));
 }
 
 int TForm::OuterWidth() const
 {
-    QMargins frame;
-    if (windowHandle())
-        frame = windowHandle()->frameMargins();
-    const int client = isMinimized() ? normalGeometry().width() : width();
-    return (client > 0 ? client : width()) + frame.left() + frame.right();
+    if (isMinimized() && m_normalOuterWidth > 0)
+        return m_normalOuterWidth;
+    const QMargins frame = frameMargins();
+    return width() + frame.left() + frame.right();
 }
 
 void TForm::EndLoading()
 {
+    const int textHeight = QFontMetrics(font()).height();
+    if (textHeight != DesignTextHeight && textHeight > 0)
+        scaleControls(textHeight, DesignTextHeight);
     m_loading = false;
-    fitClientToControls();
+    runOnResize();
 }
 
-void TForm::fitClientToControls()
+void TForm::scaleControls(int multiplier, int divisor)
 {
-    QRect extent;
-    for (QObject* child : m_client->children())
-        if (auto* w = qobject_cast<QWidget*>(child); w && !w->isWindow())
-            extent |= w->geometry();
-    const QSize area = maximumViewportSize();
-    m_client->resize(qMax(extent.right() + 1, area.width()), qMax(extent.bottom() + 1, area.height()));
+    const auto scaled = [=](int v) { return (v * multiplier + divisor / 2) / divisor; };
+    for (QObject* child : m_client->children()) {
+        auto* control = qobject_cast<QWidget*>(child);
+        if (!control || control->isWindow())
+            continue;
+        // Edges are scaled, not sizes, so adjoining controls stay adjoining.
+        const QRect r = control->geometry();
+        const int left = scaled(r.left());
+        const int top = scaled(r.top());
+        control->setGeometry(left, top, scaled(r.left() + r.width()) - left, scaled(r.top() + r.height()) - top);
+    }
 }
 
-void TForm::resizeEvent(QResizeEvent* event)
+void TForm::runOnResize()
 {
-    QScrollArea::resizeEvent(event);
     if (m_loading)
         return;
+    if (!isMinimized())
+        m_normalOuterWidth = OuterWidth();
     if (OnResize)
         Dispatch([this] { OnResize(this); });
     fitClientToControls();
 }
 
-void TForm::showEvent(QShowEvent* event)
+void TForm::fitClientToControls()
 {
-    QScrollArea::showEvent(event);
-    if (!m_outerApplied)
-        applyOuterBounds();
+    QRect extent(0, 0, 1, 1);
+    for (QObject* child : m_client->children())
+        if (auto* control = qobject_cast<QWidget*>(child); control && !control->isWindow())
+            extent |= control->geometry();
+    const QSize needed(extent.right() + 1, extent.bottom() + 1);
+    if (m_client->minimumSize() == needed)
+        return;
+    m_client->setMinimumSize(needed);
+    // The scroll area lays out its client again on a layout request.
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(this, &request);
+}
+
+void TForm::keepOuterSize()
+{
+    if (!windowHandle() || !isVisible() || windowState() != Qt::WindowNoState)
+        return;
+    const QMargins frame = frameMargins();
+    if (frame == m_frame)
+        return;
+    const QSize outer = size().grownBy(m_frame);
+    m_frame = frame;
+    resize(outer.shrunkBy(frame));
+}
+
+void TForm::focusFirstControl()
+{
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (w->window() == this && w->isEnabled() && w->isVisibleTo(this) && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::ActiveWindowFocusReason);
+            return;
+        }
+    }
 }
 
 bool TForm::event(QEvent* event)
 {
-    // The frame margins become known only once the window manager has framed
-    // the window; the outer size is then applied again.
-    if (event->type() == QEvent::PlatformSurface || event->type() == QEvent::WindowActivate) {
-        if (!m_outerApplied && isVisible())
-            applyOuterBounds();
+    const bool result = QScrollArea::event(event);
+    switch (event->type()) {
+    // The window manager's frame becomes known some time after the window is
+    // shown, announced by nothing but these.
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowActivate:
+    case QEvent::WindowStateChange:
+        keepOuterSize();
+        break;
+    default:
+        break;
     }
-    return QScrollArea::event(event);
+    return result;
+}
+
+void TForm::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    runOnResize();
+}
+
+void TForm::showEvent(QShowEvent* event)
+{
+    QScrollArea::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        if (!focusWidget())
+            focusFirstControl();
+    }
+}
+
+void TForm::closeEvent(QCloseEvent* event)
+{
+    QScrollArea::closeEvent(event);
+    // Closing the main window ends the program, whatever else is open.
+    if (event->isAccepted() && Application && Application->MainForm() == this)
+        QCoreApplication::quit();
+}
+
+void TForm::keyPressEvent(QKeyEvent* event)
+{
+    // Keys the controls leave alone neither scroll the window nor do
+    // anything else.
+    event->ignore();
 }

@@ -1,11 +1,12 @@
 // A top-level window whose controls sit at fixed pixel positions on its client
 // area. Scroll bars appear by themselves when the client area is smaller than
-// the extent of the controls. Sizes given to SetOuterBounds include the window
-// manager's frame.
+// the extent of the controls. Bounds given to SetOuterBounds are those of the
+// outer frame: the window manager's frame, where there is one, is inside them.
 #pragma once
 
 #include "notifyevent.h"
 
+#include <QMargins>
 #include <QRect>
 #include <QScrollArea>
 
@@ -20,29 +21,42 @@ public:
     void SetCaption(const QString& caption) { setWindowTitle(caption); }
     QString Caption() const { return windowTitle(); }
 
-    // Position and size of the outer frame; applied again once the window
-    // manager's frame is known.
+    // Position and size of the outer frame. The size is kept when the window
+    // manager's frame becomes known or changes.
     void SetOuterBounds(const QRect& bounds);
-    // Width of the window frame included; the restored width while minimized.
+    // The width of the window frame included; the width it had before it
+    // was minimized while it is minimized.
     int OuterWidth() const;
 
+    // Runs on every change of the window's size and once when the design has
+    // loaded, never while it loads.
     TNotifyEvent OnResize;
 
+    // The design's positions and sizes are pixels for a window font of this
+    // text height; a font of another height scales them when loading ends.
+    static constexpr int DesignTextHeight = 13;
+
 protected:
-    // While the design loads, size changes run no resize handler.
     void BeginLoading() { m_loading = true; }
     void EndLoading();
 
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    QMargins frameMargins() const;
+    void runOnResize();
+    void scaleControls(int multiplier, int divisor);
     void fitClientToControls();
-    void applyOuterBounds();
+    void keepOuterSize();
+    void focusFirstControl();
 
     QWidget* m_client;
-    QRect m_outerBounds;
+    QMargins m_frame;           // the frame the client size was last set for
+    int m_normalOuterWidth = 0; // the outer width when last not minimized
     bool m_loading = false;
-    bool m_outerApplied = false;
+    bool m_shown = false;
 };

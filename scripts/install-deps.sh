@@ -4,10 +4,14 @@
 set -euo pipefail
 
 packages=(
-    cmake g++ ninja-build pkg-config
+    # the build
+    cmake g++ make ninja-build pkg-config
     qt6-base-dev libgl-dev
-    libsqlite3-dev sqlite3
+    libsqlite3-dev
+    # the window's standard sans-serif
     fonts-dejavu-core
+    # the tests: an X server, a window manager and tools to drive them
+    sqlite3 xvfb openbox xdotool x11-utils
 )
 
 missing=()
@@ -18,7 +22,7 @@ done
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "Missing packages; install them with:"
-    echo "  sudo apt-get install -y ${missing[*]}"
+    echo "  sudo apt-get install -y --no-install-recommends ${missing[*]}"
     exit 1
 fi
 

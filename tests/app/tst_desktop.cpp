@@ -1,0 +1,169 @@
+// The real program on a real X display (Xvfb), with and without a window
+// manager: where its window opens, how large it is with the frame, and that
+// closing it ends the process with exit code 0 whatever arguments it got.
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace {
+
+// Runs a command to its end and returns its standard output.
+QString output(const QString& program, const QStringList& arguments, const QString& display, int timeout = 15000)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    process.setProcessEnvironment(env);
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeout)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+int field(const QString& text, const QString& label)
+{
+    const QRegularExpression re(QRegularExpression::escape(label) + QStringLiteral(":\\s*(-?\\d+)"));
+    const QRegularExpressionMatch m = re.match(text);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// The client area of a top-level window in root coordinates.
+QRect clientArea(const QString& id, const QString& display)
+{
+    const QString info = output(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}, display);
+    return QRect(field(info, QStringLiteral("Absolute upper-left X")), field(info, QStringLiteral("Absolute upper-left Y")),
+                 field(info, QStringLiteral("Width")), field(info, QStringLiteral("Height")));
+}
+
+}  // namespace
+
+class TestDesktop : public QObject {
+    Q_OBJECT
+private:
+    QProcess m_server;
+    QProcess m_windowManager;
+    QProcess m_program;
+    QString m_display;
+
+    void startProgram(const QStringList& arguments)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        m_program.setProcessEnvironment(env);
+        m_program.start(QStringLiteral(VELMORA_PROGRAM), arguments);
+        QVERIFY(m_program.waitForStarted());
+    }
+
+    QString findWindow()
+    {
+        return output(QStringLiteral("xdotool"),
+                      {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                       QStringLiteral("--name"), QStringLiteral("^Velmora 1.0$")},
+                      m_display)
+            .section(u'\n', 0, 0)
+            .trimmed();
+    }
+
+    void expectExitCodeZero()
+    {
+        QVERIFY(m_program.waitForFinished(15000));
+        QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_program.exitCode(), 0);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        for (const char* tool : {"Xvfb", "xdotool", "xwininfo", "xprop", "openbox"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool))));
+    }
+
+    void init()
+    {
+        // The server picks a free display itself and reports its number.
+        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                                QStringLiteral("-screen"), QStringLiteral("0"),
+                                                QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                                                QStringLiteral("tcp")});
+        QVERIFY(m_server.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine() || m_server.state() != QProcess::Running, 15000);
+        const QString number = QString::fromLatin1(m_server.readLine()).trimmed();
+        QVERIFY2(!number.isEmpty(), "Xvfb did not start");
+        m_display = u':' + number;
+    }
+
+    void cleanup()
+    {
+        for (QProcess* p : {&m_program, &m_windowManager, &m_server}) {
+            if (p->state() != QProcess::NotRunning) {
+                p->terminate();
+                if (!p->waitForFinished(5000)) {
+                    p->kill();
+                    p->waitForFinished();
+                }
+            }
+        }
+    }
+
+    // Without a window manager the outer frame is the client area itself.
+    void withoutWindowManager()
+    {
+        startProgram({QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("-geometry"),
+                      QStringLiteral("100x100+0+0"), QStringLiteral("-reverse")});
+        const QString id = findWindow();
+        QVERIFY2(!id.isEmpty(), "the window did not appear on the display");
+        QTRY_COMPARE_WITH_TIMEOUT(clientArea(id, m_display), QRect(192, 114, 397, 342), 5000);
+        // "Выход" at 336, 272, 43 x 25 in the client area.
+        output(QStringLiteral("xdotool"),
+               {QStringLiteral("mousemove"), QStringLiteral("--window"), id, QStringLiteral("357"),
+                QStringLiteral("284"), QStringLiteral("click"), QStringLiteral("1")},
+               m_display);
+        expectExitCodeZero();
+    }
+
+    // With one the frame is inside the outer bounds; Alt+F4 closes.
+    void withWindowManager()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        m_windowManager.setProcessEnvironment(env);
+        m_windowManager.start(QStringLiteral("openbox"), {});
+        QVERIFY(m_windowManager.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(output(QStringLiteral("xprop"),
+                                        {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, m_display)
+                                     .contains(QStringLiteral("window id")),
+                                 10000);
+
+        startProgram({});
+        const QString id = findWindow();
+        QVERIFY2(!id.isEmpty(), "the window did not appear on the display");
+        QString extents;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (extents = output(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")},
+                              m_display))
+                .contains(u'='),
+            5000);
+        const QStringList margins = extents.section(u'=', 1).split(u',');
+        QCOMPARE(margins.size(), 4);
+        const int left = margins[0].trimmed().toInt(), right = margins[1].trimmed().toInt();
+        const int top = margins[2].trimmed().toInt(), bottom = margins[3].trimmed().toInt();
+        QVERIFY(top > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(clientArea(id, m_display),
+                                  QRect(192 + left, 114 + top, 397 - left - right, 342 - top - bottom), 5000);
+
+        output(QStringLiteral("xdotool"),
+               {QStringLiteral("windowactivate"), QStringLiteral("--sync"), id, QStringLiteral("key"),
+                QStringLiteral("alt+F4")},
+               m_display);
+        expectExitCodeZero();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDesktop)
+#include "tst_desktop.moc"
