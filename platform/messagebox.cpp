@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QWindow>
@@ -28,9 +29,14 @@ QString withLineFeeds(QString text)
 }  // namespace
 
 StandardMessageBox::StandardMessageBox(const MessageBoxRequest& request)
-    : QMessageBox(request.icon, request.caption, withLineFeeds(request.text), request.buttons, request.owner)
+    : QMessageBox(request.icon, request.caption, withLineFeeds(request.text), request.buttons, request.owner,
+                  Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setTextFormat(Qt::PlainText);
+    // Like the desktop's standard box: plain captioned buttons, and a title
+    // bar with nothing but the close box.
+    for (QAbstractButton* button : buttons())
+        button->setIcon(QIcon());
 }
 
 QString StandardMessageBox::CopyText() const

@@ -38,6 +38,10 @@ private slots:
         QCOMPARE(buttons.size(), 1);
         QCOMPARE(box.standardButton(buttons.front()), QMessageBox::Ok);
         QCOMPARE(buttons.front()->text().remove(u'&'), QStringLiteral("OK"));
+        QVERIFY(buttons.front()->icon().isNull());
+        // A title bar with the close box only.
+        QVERIFY(box.windowFlags() & Qt::WindowCloseButtonHint);
+        QVERIFY(!(box.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     }
 
     void ctrlCCopiesEverything()
