@@ -1,7 +1,8 @@
 // The database engine behind the query: a small interface that an embedded
 // engine (SQLite) and a server engine (PostgreSQL) both implement. Every
-// failure is raised as EDBEngineError. Objects are owned by whoever asked for
-// them; a cursor must not outlive its statement, nor a statement its connection.
+// failure is raised as EDatabaseError (EDBEngineError for the engine's own
+// result codes). Objects are owned by whoever asked for them; a cursor must not
+// outlive its statement, nor a statement its connection.
 #pragma once
 
 #include "columninfo.h"
@@ -13,31 +14,44 @@
 #include <memory>
 #include <vector>
 
+// The rows of one result, reached by absolute position. A forward-only engine
+// keeps the rows it has passed (see RowSpool) so that any earlier row can be
+// read again; a server engine may use a scrollable cursor instead. Positions
+// are 0-based. On failure a call raises and the rows vector may hold part of
+// the request; rows read from the engine before the failure stay readable.
 class Cursor {
 public:
     virtual ~Cursor() = default;
 
-    virtual const std::vector<ColumnInfo>& columns() const = 0;
+    // One entry per result column, in order. May read the first row from the
+    // engine to settle the kind of a column whose type the engine leaves open.
+    virtual const std::vector<ColumnInfo>& columns() = 0;
 
-    // Up to count rows from the absolute row first (0-based), appended to rows;
-    // returns how many were read (fewer at the end of the result). Reads only
-    // what the request needs; nothing ahead.
+    // Up to count rows from the absolute row first, appended to rows; returns
+    // how many were appended: fewer than count only at the end of the result,
+    // none when first lies beyond it. Reads from the engine only the rows up to
+    // the last one asked for; nothing ahead.
     virtual int fetch(qint64 first, int count, std::vector<Row>& rows) = 0;
 
-    // The last count rows (fewer when the result is shorter), appended to rows;
-    // returns the absolute index of the first of them.
+    // The last count rows (all when the result is shorter), appended to rows;
+    // returns the absolute position of the first of them (0 for an empty
+    // result, with nothing appended).
     virtual qint64 fetchLast(int count, std::vector<Row>& rows) = 0;
 
-    // Rows taken from the engine so far (not re-reads of kept rows).
+    // Rows taken from the engine so far, not counting re-reads of kept rows.
     virtual qint64 rowsReadFromEngine() const = 0;
+
+    // Memory the cursor holds on the program's side (buffers, index), bytes.
+    virtual qint64 bytesHeld() const = 0;
 };
 
 class Statement {
 public:
     virtual ~Statement() = default;
 
-    // Carries the statement out. Gives a cursor over its result set, or
-    // nullptr when it produced no result columns (it has then run to the end).
+    // Carries the statement out. Gives a cursor over its result set, reading no
+    // row yet, or nullptr when it produced no result columns: it has then run
+    // to the end.
     virtual std::unique_ptr<Cursor> execute() = 0;
 };
 
@@ -45,8 +59,9 @@ class Connection {
 public:
     virtual ~Connection() = default;
 
-    // Prepares one statement, read-only answer. The text is in the editor's
-    // code page.
+    // Prepares exactly one statement for a read-only answer. The text is in the
+    // editor's 8-bit code page. Text holding more than one statement is refused
+    // here, before anything runs.
     virtual std::unique_ptr<Statement> prepare(const QByteArray& ansiText) = 0;
 };
 
@@ -54,15 +69,17 @@ class Engine {
 public:
     virtual ~Engine() = default;
 
-    // Raises EDBEngineError with the start failure text on failure; a failed
-    // start leaves nothing started.
+    // Raises EDBEngineError::StartFailure on failure; a failed start leaves
+    // nothing started, and start may be called again.
     virtual void start() = 0;
+    // Connections are closed by their owners before this.
     virtual void shutdown() = 0;
     virtual bool started() const = 0;
 
-    // The standard database.
+    // The standard database: the one used when a query names no database.
     virtual std::unique_ptr<Connection> connectStandard() = 0;
 
-    // Told whenever the engine makes a call to an SQL server.
+    // Told whenever the engine makes a call to an SQL server (the wait cursor
+    // follows these). An embedded engine never calls it.
     std::function<void()> onServerCall;
 };

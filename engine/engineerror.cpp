@@ -12,6 +12,14 @@ QString EDBEngineError::HexCode(int code)
     return QString::number(static_cast<uint>(code), 16).toUpper().rightJustified(4, u'0');
 }
 
+EDBEngineError EDBEngineError::StartFailure(int code)
+{
+    return EDBEngineError(
+        code,
+        QStringLiteral("An error occurred while attempting to initialize the database engine (error $%1)").arg(HexCode(code)),
+        {});
+}
+
 QString EDBEngineError::ComposeMessage(int code, const QString& codeText,
                                        const std::vector<EngineErrorEntry>& stack)
 {

@@ -12,6 +12,12 @@ public:
     using Exception::Exception;
 };
 
+// A statement that ran but gave no cursor to open the query over.
+class ENoResultSet : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
 struct EngineErrorEntry {
     QString codeText;     // the engine's text for the entry's code
     QString contextText;  // what the engine says of the failed call
@@ -32,6 +38,9 @@ public:
 
     // The code as at least four upper-case hexadecimal digits.
     static QString HexCode(int code);
+
+    // The failure of an engine that could not be started, with its code.
+    static EDBEngineError StartFailure(int code);
 
 private:
     int m_code;

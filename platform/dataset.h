@@ -31,7 +31,12 @@ public:
     virtual int FieldCount() const = 0;
     virtual TField* Field(int index) const = 0;
 
-    // The row window: at most WindowSize() rows, one of them current.
+    // The row window: at most WindowSize() rows, one of them current. The
+    // window holds no rows while the dataset is closed, and also when it is
+    // open over a result without rows: the control then shows one line, the
+    // current one (CurrentWindowRow() 0), whose cells show each field's
+    // NullText(); CellText(0, field) gives the same text. A move that needs
+    // rows the dataset cannot read raises (the window stays as it was).
     virtual void SetWindowSize(int rows) = 0;
     virtual int WindowSize() const = 0;
     virtual int WindowRowCount() const = 0;

@@ -1,15 +1,183 @@
 #include "query.h"
 
-TQuery::TQuery(QObject* owner) : TDataSet(owner) {}
+#include "database.h"
+#include "fieldnames.h"
+#include "markerpass.h"
+#include "resultfield.h"
+#include "rowwindow.h"
+#include "session.h"
+#include "engine/engine.h"
+#include "engine/engineerror.h"
+#include "platform/codepage.h"
 
-TQuery::~TQuery() = default;
+TQuery::TQuery(QObject* owner) : TDataSet(owner)
+{
+    SetSQL({});
+}
+
+TQuery::~TQuery()
+{
+    release();
+}
 
 void TQuery::SetSQL(const QList<QByteArray>& lines)
 {
     Close();
     m_sql = lines;
+    QByteArray text;
+    for (const QByteArray& line : m_sql)
+        text += line + "\r\n";
+    m_params.clear();
+    if (!ParamCheck) {
+        m_textSent = text;
+        return;
+    }
+    MarkerPass pass = markerPass(text);
+    m_textSent = std::move(pass.textSent);
+    for (const QByteArray& name : pass.params)
+        m_params.push_back({codepage::toUnicode(name)});
 }
 
-void TQuery::Open() {}
+QString TQuery::prefixed(const QString& message) const
+{
+    return objectName().isEmpty() ? message : objectName() + QStringLiteral(": ") + message;
+}
 
-void TQuery::Close() {}
+void TQuery::Open()
+{
+    if (Active())
+        return;
+    try {
+        if (!SessionName.isEmpty())
+            throw EDatabaseError(prefixed(QStringLiteral("Unknown session: %1").arg(SessionName)));
+        TDatabase& database = DefaultSession().OpenDatabase(DatabaseName);
+        if (m_sql.isEmpty())
+            throw EDatabaseError(prefixed(QStringLiteral("No SQL statement available")));
+        m_statement = database.connection().prepare(m_textSent);
+        if (!m_params.isEmpty())
+            throw EDatabaseError(prefixed(QStringLiteral("Field '%1' is of an unknown type").arg(m_params.front().Name)));
+        m_cursor = m_statement->execute();
+        if (!m_cursor)
+            throw ENoResultSet(QStringLiteral("Error creating cursor handle"));
+
+        const std::vector<ColumnInfo>& columns = m_cursor->columns();
+        FieldNames names;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            std::unique_ptr<ResultField> field = CreateField(columns[i]);
+            if (!field)
+                continue;
+            field->FieldName = names.take(columns[i].name);
+            m_fields.push_back(std::move(field));
+            m_fieldColumn.push_back(int(i));
+        }
+        auto window = std::make_unique<RowWindow>(*m_cursor, m_windowSize);
+        window->fill();
+        m_window = std::move(window);
+    } catch (...) {
+        release();
+        throw;
+    }
+    emit activeChanged();
+}
+
+void TQuery::Close()
+{
+    const bool wasActive = Active();
+    release();
+    if (wasActive)
+        emit activeChanged();
+}
+
+void TQuery::release()
+{
+    m_window.reset();
+    m_fields.clear();
+    m_fieldColumn.clear();
+    m_cursor.reset();
+    m_statement.reset();
+}
+
+TField* TQuery::Field(int index) const
+{
+    return index >= 0 && index < FieldCount() ? m_fields[size_t(index)].get() : nullptr;
+}
+
+void TQuery::SetWindowSize(int rows)
+{
+    rows = std::max(1, rows);
+    if (rows == m_windowSize)
+        return;
+    m_windowSize = rows;
+    if (!m_window)
+        return;
+    m_window->setSize(rows);
+    emit windowChanged();
+}
+
+int TQuery::WindowRowCount() const
+{
+    return m_window ? int(m_window->rows().size()) : 0;
+}
+
+int TQuery::CurrentWindowRow() const
+{
+    return m_window ? m_window->current() : 0;
+}
+
+QString TQuery::CellText(int windowRow, int field) const
+{
+    if (!m_window || field < 0 || field >= FieldCount() || windowRow < 0)
+        return {};
+    const ResultField& f = *m_fields[size_t(field)];
+    if (m_window->rows().empty())
+        return windowRow == 0 ? f.NullText() : QString();
+    if (windowRow >= WindowRowCount())
+        return {};
+    const Row& row = m_window->rows()[size_t(windowRow)];
+    const size_t column = size_t(m_fieldColumn[size_t(field)]);
+    return column < row.size() ? f.Text(row[column]) : f.Text(Value::null());
+}
+
+void TQuery::MoveBy(int rows)
+{
+    if (!m_window)
+        return;
+    m_window->moveBy(rows);
+    emit windowChanged();
+}
+
+void TQuery::First()
+{
+    if (!m_window)
+        return;
+    m_window->first();
+    emit windowChanged();
+}
+
+void TQuery::Last()
+{
+    if (!m_window)
+        return;
+    m_window->last();
+    emit windowChanged();
+}
+
+qint64 TQuery::RecNo() const
+{
+    return m_window ? m_window->currentRow() : -1;
+}
+
+qint64 TQuery::RecordCount() const
+{
+    return m_window ? m_window->rowCount() : -1;
+}
+
+qint64 TQuery::RowsReadFromEngine() const
+{
+    return m_cursor ? m_cursor->rowsReadFromEngine() : 0;
+}
+
+qint64 TQuery::BytesHeld() const
+{
+    return m_window ? m_window->bytesHeld() : 0;
+}

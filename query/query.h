@@ -6,6 +6,18 @@
 
 #include <QByteArray>
 #include <QList>
+#include <memory>
+#include <vector>
+
+class Cursor;
+class ResultField;
+class RowWindow;
+class Statement;
+
+// A parameter found by the marker pass: a name and never a value.
+struct TParam {
+    QString Name;
+};
 
 class TQuery : public TDataSet {
     Q_OBJECT
@@ -13,27 +25,61 @@ public:
     explicit TQuery(QObject* owner);
     ~TQuery() override;
 
-    // A change of SQL closes the query and rebuilds the text sent and Params.
+    // Settings, at their defaults: the standard database of the default
+    // session, markers looked for, a read-only answer, both directions.
+    QString DatabaseName;
+    QString SessionName;
+    bool ParamCheck = true;
+    bool RequestLive = false;
+    bool UniDirectional = false;
+
+    // A change of SQL closes the query, frees its statement and rebuilds the
+    // text sent and Params once.
     const QList<QByteArray>& SQL() const { return m_sql; }
     void SetSQL(const QList<QByteArray>& lines);
     void ClearSQL() { SetSQL({}); }
 
+    // Every line of SQL followed by CR LF, markers replaced by "?".
+    const QByteArray& TextSent() const { return m_textSent; }
+    const QList<TParam>& Params() const { return m_params; }
+
+    // Opens over the statement's result set or raises; after a failure the
+    // query is closed with no cursor and no statement.
     void Open();
     void Close();
 
-    bool Active() const override { return false; }
-    int FieldCount() const override { return 0; }
-    TField* Field(int) const override { return nullptr; }
-    void SetWindowSize(int rows) override { m_windowSize = rows; }
+    bool Active() const override { return m_window != nullptr; }
+    int FieldCount() const override { return int(m_fields.size()); }
+    TField* Field(int index) const override;
+    void SetWindowSize(int rows) override;
     int WindowSize() const override { return m_windowSize; }
-    int WindowRowCount() const override { return 0; }
-    int CurrentWindowRow() const override { return 0; }
-    QString CellText(int, int) const override { return {}; }
-    void MoveBy(int) override {}
-    void First() override {}
-    void Last() override {}
+    int WindowRowCount() const override;
+    int CurrentWindowRow() const override;
+    QString CellText(int windowRow, int field) const override;
+    void MoveBy(int rows) override;
+    void First() override;
+    void Last() override;
+    qint64 RecNo() const override;
+    qint64 RecordCount() const override;
+
+    // Rows the engine has delivered since the query opened.
+    qint64 RowsReadFromEngine() const;
+    // Memory held for the open result (fields aside), in bytes.
+    qint64 BytesHeld() const;
 
 private:
+    void release();
+    QString prefixed(const QString& message) const;
+
     QList<QByteArray> m_sql;
+    QByteArray m_textSent;
+    QList<TParam> m_params;
     int m_windowSize = 1;
+
+    // The open result; released in the reverse order.
+    std::unique_ptr<Statement> m_statement;
+    std::unique_ptr<Cursor> m_cursor;
+    std::vector<std::unique_ptr<ResultField>> m_fields;
+    std::vector<int> m_fieldColumn;   // the result column of each field
+    std::unique_ptr<RowWindow> m_window;
 };

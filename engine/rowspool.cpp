@@ -1,0 +1,250 @@
+#include "rowspool.h"
+
+#include "engineerror.h"
+
+#include <QDir>
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+QString& folderSetting()
+{
+    static QString folder;
+    return folder;
+}
+
+QString spoolFolder()
+{
+    const QString folder = folderSetting();
+    return folder.isEmpty() ? QDir::tempPath() : folder;
+}
+
+quint64 takeVarint(const char*& p)
+{
+    quint64 v = 0;
+    int shift = 0;
+    unsigned char b;
+    do {
+        b = static_cast<unsigned char>(*p++);
+        v |= quint64(b & 0x7f) << shift;
+        shift += 7;
+    } while (b & 0x80);
+    return v;
+}
+
+}  // namespace
+
+RowSpool::RowSpool() = default;
+
+RowSpool::~RowSpool()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void RowSpool::setFolder(const QString& folder)
+{
+    folderSetting() = folder;
+}
+
+void RowSpool::append(const Row& row)
+{
+    beginRow();
+    for (const Value& v : row) {
+        switch (v.type) {
+        case Value::Type::Null: addNull(); break;
+        case Value::Type::Integer: addInteger(v.integer); break;
+        case Value::Type::Real: addReal(v.real); break;
+        case Value::Type::Text: addText(v.bytes.constData(), v.bytes.size()); break;
+        case Value::Type::Blob: addBlob(v.bytes.constData(), v.bytes.size()); break;
+        }
+    }
+    endRow();
+}
+
+void RowSpool::grow(qsizetype needed)
+{
+    // Doubles from a small start up to one flush's worth; only a row larger
+    // than that makes it larger.
+    const qsizetype smallest = 64 << 10;
+    const qsizetype capacity = std::max(needed, std::min(std::max(m_capacity * 2, smallest), kFlushBytes + smallest));
+    auto buffer = std::make_unique<char[]>(size_t(capacity));
+    if (m_used)
+        std::memcpy(buffer.get(), m_buffer.get(), size_t(m_used));
+    m_buffer = std::move(buffer);
+    m_capacity = capacity;
+}
+
+void RowSpool::addIndexEntry()
+{
+    if (qsizetype(m_index.size()) == kMaxIndexEntries) {
+        for (size_t i = 0; i < m_index.size() / 2; ++i)
+            m_index[i] = m_index[2 * i];
+        m_index.resize(m_index.size() / 2);
+        m_interval *= 2;
+        if (m_rowCount % m_interval != 0)
+            return;
+    }
+    m_index.push_back(m_fileBytes + m_used);
+}
+
+void RowSpool::openFile()
+{
+    const QByteArray folder = QFile::encodeName(spoolFolder());
+    // A file without a name from the start where the file system allows it;
+    // otherwise a private name that is removed at once.
+    m_fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+    if (m_fd >= 0)
+        return;
+    QByteArray name = folder + "/velmora-rows-XXXXXX";
+    m_fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (m_fd < 0)
+        fail("creating", errno);
+    ::unlink(name.constData());
+}
+
+void RowSpool::flush()
+{
+    if (m_fd < 0)
+        openFile();
+    qsizetype done = 0;
+    int error = 0;
+    while (done < m_used) {
+        const ssize_t n = ::write(m_fd, m_buffer.get() + done, size_t(m_used - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            break;
+        }
+        done += n;
+        m_fileBytes += n;
+    }
+    // What reached the file leaves the buffer; the rest stays for next time.
+    if (done < m_used)
+        std::memmove(m_buffer.get(), m_buffer.get() + done, size_t(m_used - done));
+    m_used -= done;
+    m_rowStart = 0;
+    if (error)
+        fail("writing", error);
+    // A buffer grown for one large row is not kept.
+    if (m_capacity > 4 * kFlushBytes) {
+        m_buffer.reset();
+        m_capacity = 0;
+        grow(m_used);
+    }
+}
+
+void RowSpool::fail(const char* action, int error) const
+{
+    throw EDatabaseError(QStringLiteral("The rows read so far cannot be kept: %1 the temporary file in %2 failed: %3")
+                             .arg(QString::fromLatin1(action), QDir::toNativeSeparators(spoolFolder()),
+                                  QString::fromLocal8Bit(std::strerror(error))));
+}
+
+void RowSpool::readFile(qint64 offset, char* to, qsizetype size) const
+{
+    while (size > 0) {
+        const ssize_t n = ::pread(m_fd, to, size_t(size), offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            fail("reading", n < 0 ? errno : EIO);
+        to += n;
+        offset += n;
+        size -= n;
+    }
+}
+
+// Size bytes of the kept rows from offset; valid until the next call.
+const char* RowSpool::bytesAt(qint64 offset, qsizetype size)
+{
+    if (offset >= m_fileBytes)
+        return m_buffer.get() + (offset - m_fileBytes);
+    const qint64 end = offset + size;
+    if (m_readStart >= 0 && offset >= m_readStart && end <= m_readStart + qint64(m_readBlock.size()))
+        return m_readBlock.data() + (offset - m_readStart);
+    if (end <= m_fileBytes) {
+        const qsizetype block = qsizetype(std::min<qint64>(std::max(size, kReadBlock), m_fileBytes - offset));
+        m_readBlock.resize(size_t(block));
+        m_readStart = -1;
+        readFile(offset, m_readBlock.data(), block);
+        m_readStart = offset;
+        return m_readBlock.data();
+    }
+    // A row whose start reached the file and whose end is still buffered.
+    const qsizetype inFile = qsizetype(m_fileBytes - offset);
+    m_readBlock.resize(size_t(size));
+    m_readStart = -1;
+    readFile(offset, m_readBlock.data(), inFile);
+    std::memcpy(m_readBlock.data() + inFile, m_buffer.get(), size_t(size - inFile));
+    return m_readBlock.data();
+}
+
+void RowSpool::read(qint64 first, qint64 count, std::vector<Row>& rows)
+{
+    if (count <= 0)
+        return;
+    Q_ASSERT(first >= 0 && first + count <= m_rowCount);
+    const qint64 entry = first / m_interval;
+    qint64 offset = m_index[size_t(entry)];
+    for (qint64 row = entry * m_interval; row < first; ++row) {
+        quint32 size;
+        std::memcpy(&size, bytesAt(offset, 4), 4);
+        offset += 4 + size;
+    }
+    for (qint64 i = 0; i < count; ++i) {
+        quint32 size;
+        std::memcpy(&size, bytesAt(offset, 4), 4);
+        const char* p = bytesAt(offset + 4, qsizetype(size));
+        const char* end = p + size;
+        offset += 4 + size;
+        Row row;
+        while (p < end) {
+            switch (static_cast<unsigned char>(*p++)) {
+            case Null:
+                row.push_back(Value::null());
+                break;
+            case Integer: {
+                const quint64 z = takeVarint(p);
+                row.push_back(Value::fromInteger(qint64(z >> 1) ^ -qint64(z & 1)));
+                break;
+            }
+            case Real: {
+                double v;
+                std::memcpy(&v, p, 8);
+                p += 8;
+                row.push_back(Value::fromReal(v));
+                break;
+            }
+            case Text:
+            case Blob: {
+                const bool text = p[-1] == char(Text);
+                const auto n = qsizetype(takeVarint(p));
+                QByteArray bytes(p, n);
+                p += n;
+                row.push_back(text ? Value::fromText(std::move(bytes)) : Value::fromBlob(std::move(bytes)));
+                break;
+            }
+            default:
+                fail("reading", EIO);
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    // A block grown for one large row is not kept.
+    if (m_readBlock.capacity() > size_t(4 * kReadBlock)) {
+        std::vector<char>().swap(m_readBlock);
+        m_readStart = -1;
+    }
+}
+
+qint64 RowSpool::bytesHeld() const
+{
+    return qint64(sizeof(*this)) + m_capacity + qint64(m_index.capacity() * sizeof(qint64))
+        + qint64(m_readBlock.capacity());
+}

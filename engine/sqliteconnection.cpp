@@ -1,0 +1,78 @@
+#include "sqliteconnection.h"
+
+#include "sqliteerror.h"
+#include "sqlitestatement.h"
+#include "platform/codepage.h"
+
+#include <sqlite3.h>
+
+#include <QFile>
+
+namespace {
+
+// Where the text after the first statement holds anything but blanks,
+// comments and empty statements, as SQLite's tokenizer sees them; -1 if not.
+qsizetype furtherStatementAt(const QByteArray& text, qsizetype from)
+{
+    qsizetype i = from;
+    const qsizetype n = text.size();
+    while (i < n) {
+        const char c = text[i];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ';') {
+            ++i;
+        } else if (c == '-' && i + 1 < n && text[i + 1] == '-') {
+            const qsizetype eol = text.indexOf('\n', i);
+            i = eol < 0 ? n : eol + 1;
+        } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
+            const qsizetype close = text.indexOf("*/", i + 2);
+            i = close < 0 ? n : close + 2;
+        } else {
+            return i;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+SqliteConnection::SqliteConnection(const QString& path)
+{
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const EDBEngineError failure = sqliteError(rc, m_db);
+        sqlite3_close_v2(m_db);
+        throw failure;
+    }
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+}
+
+SqliteConnection::~SqliteConnection()
+{
+    // Waits for statements still alive, so closing never pulls the file from
+    // under them.
+    sqlite3_close_v2(m_db);
+}
+
+std::unique_ptr<Statement> SqliteConnection::prepare(const QByteArray& ansiText)
+{
+    const QByteArray text = codepage::toUnicode(ansiText).toUtf8();
+    sqlite3_stmt* statement = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &statement, &tail);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        throw sqliteError(rc, m_db);
+    }
+    auto prepared = std::make_unique<SqliteStatement>(m_db, statement);
+    const qsizetype further = furtherStatementAt(text, tail ? tail - text.constData() : text.size());
+    if (further >= 0) {
+        const QString rest = QString::fromUtf8(text.mid(further)).section(u'\n', 0, 0).trimmed();
+        const QString shown = rest.size() > 60 ? rest.left(60) + QStringLiteral("...") : rest;
+        throw sqliteRefusal(QStringLiteral("The text holds more than one statement"),
+                            QStringLiteral("Only one statement is run at a time, and nothing was run. "
+                                           "The text goes on after the first statement with: %1")
+                                .arg(shown));
+    }
+    return prepared;
+}

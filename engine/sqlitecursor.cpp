@@ -1,0 +1,120 @@
+#include "sqlitecursor.h"
+
+#include "sqlitecolumnkind.h"
+#include "sqliteerror.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+SqliteCursor::SqliteCursor(sqlite3* db, sqlite3_stmt* statement)
+    : m_db(db), m_statement(statement), m_columnCount(sqlite3_column_count(statement))
+{
+    m_columns.reserve(size_t(m_columnCount));
+    for (int i = 0; i < m_columnCount; ++i) {
+        const char* declared = sqlite3_column_decltype(statement, i);
+        m_columns.push_back(sqliteColumn(QString::fromUtf8(sqlite3_column_name(statement, i)),
+                                         QByteArray(declared ? declared : "")));
+    }
+}
+
+const std::vector<ColumnInfo>& SqliteCursor::columns()
+{
+    if (!m_kindsSettled) {
+        const bool open = std::any_of(m_columns.begin(), m_columns.end(),
+                                      [](const ColumnInfo& c) { return c.kind == FieldKind::Unknown; });
+        // The first row settles what the declared types leave open (the row is
+        // kept, so nothing is read twice).
+        if (open && m_spool.rowCount() == 0)
+            stepOne();
+        for (ColumnInfo& c : m_columns)
+            if (c.kind == FieldKind::Unknown)  // no row to tell
+                settleFromStoredValue(c, SQLITE_NULL);
+        m_kindsSettled = true;
+    }
+    return m_columns;
+}
+
+// Steps to the next row and keeps it; false at the end of the result.
+bool SqliteCursor::stepOne()
+{
+    if (m_failure)
+        throw *m_failure;
+    if (m_done)
+        return false;
+    const int rc = sqlite3_step(m_statement);
+    if (rc == SQLITE_ROW) {
+        ++m_rowsRead;
+        const bool first = m_rowsRead == 1;
+        m_spool.beginRow();
+        for (int i = 0; i < m_columnCount; ++i) {
+            const int type = sqlite3_column_type(m_statement, i);
+            if (first && m_columns[size_t(i)].kind == FieldKind::Unknown)
+                settleFromStoredValue(m_columns[size_t(i)], type);
+            switch (type) {
+            case SQLITE_INTEGER:
+                m_spool.addInteger(sqlite3_column_int64(m_statement, i));
+                break;
+            case SQLITE_FLOAT:
+                m_spool.addReal(sqlite3_column_double(m_statement, i));
+                break;
+            case SQLITE_TEXT: {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, i));
+                m_spool.addText(text, sqlite3_column_bytes(m_statement, i));
+                break;
+            }
+            case SQLITE_BLOB: {
+                const auto* data = static_cast<const char*>(sqlite3_column_blob(m_statement, i));
+                m_spool.addBlob(data, sqlite3_column_bytes(m_statement, i));
+                break;
+            }
+            default:
+                m_spool.addNull();
+                break;
+            }
+        }
+        m_spool.endRow();
+        return true;
+    }
+    if (rc == SQLITE_DONE) {
+        m_done = true;
+        // Ends the statement's read transaction, so other writers are not held up.
+        sqlite3_reset(m_statement);
+        return false;
+    }
+    EDBEngineError failure = sqliteError(rc, m_db);
+    // Stepping again after a failure would start the result over; before the
+    // first row that is a clean retry, after it the result is broken off.
+    sqlite3_reset(m_statement);
+    if (m_rowsRead > 0)
+        m_failure = failure;
+    throw failure;
+}
+
+int SqliteCursor::fetch(qint64 first, int count, std::vector<Row>& rows)
+{
+    if (first < 0 || count <= 0)
+        return 0;
+    const qint64 end = first + count;
+    while (m_spool.rowCount() < end && stepOne()) {
+    }
+    const qint64 available = std::min(end, m_spool.rowCount()) - first;
+    if (available <= 0)
+        return 0;
+    m_spool.read(first, available, rows);
+    return int(available);
+}
+
+qint64 SqliteCursor::fetchLast(int count, std::vector<Row>& rows)
+{
+    while (stepOne()) {
+    }
+    const qint64 first = std::max<qint64>(0, m_spool.rowCount() - std::max(count, 0));
+    m_spool.read(first, m_spool.rowCount() - first, rows);
+    return first;
+}
+
+qint64 SqliteCursor::bytesHeld() const
+{
+    return qint64(sizeof(*this)) + m_spool.bytesHeld();
+}

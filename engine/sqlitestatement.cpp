@@ -1,0 +1,53 @@
+#include "sqlitestatement.h"
+
+#include "sqlitecursor.h"
+#include "sqliteerror.h"
+
+#include <sqlite3.h>
+
+#include <QStringList>
+
+SqliteStatement::SqliteStatement(sqlite3* db, sqlite3_stmt* statement) : m_db(db), m_statement(statement) {}
+
+SqliteStatement::~SqliteStatement()
+{
+    sqlite3_finalize(m_statement);
+}
+
+void SqliteStatement::refuseParameters() const
+{
+    const int count = sqlite3_bind_parameter_count(m_statement);
+    if (count == 0)
+        return;
+    QStringList names;
+    for (int i = 1; i <= count; ++i) {
+        const char* name = sqlite3_bind_parameter_name(m_statement, i);
+        if (name)
+            names << QString::fromUtf8(name);
+        else if (!names.contains(QStringLiteral("?")))
+            names << QStringLiteral("?");
+    }
+    throw sqliteRefusal(QStringLiteral("The statement has parameters without values"),
+                        QStringLiteral("Nothing was run: no value is given for %1. Write the values into the statement.")
+                            .arg(names.join(QStringLiteral(", "))));
+}
+
+std::unique_ptr<Cursor> SqliteStatement::execute()
+{
+    if (!m_statement)
+        return nullptr;
+    refuseParameters();
+    sqlite3_reset(m_statement);
+    if (sqlite3_column_count(m_statement) > 0)
+        return std::make_unique<SqliteCursor>(m_db, m_statement);
+    int rc;
+    while ((rc = sqlite3_step(m_statement)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        const EDBEngineError failure = sqliteError(rc, m_db);
+        sqlite3_reset(m_statement);
+        throw failure;
+    }
+    sqlite3_reset(m_statement);
+    return nullptr;
+}

@@ -1,0 +1,24 @@
+// One prepared SQLite statement. Parameters left in it are refused at execute:
+// SQLite would run them as NULL and give a plainly wrong result.
+#pragma once
+
+#include "engine.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class SqliteStatement : public Statement {
+public:
+    // Takes the prepared statement; null for a text with no statement in it
+    // (only blanks and comments), which runs as nothing and gives no cursor.
+    SqliteStatement(sqlite3* db, sqlite3_stmt* statement);
+    ~SqliteStatement() override;
+
+    std::unique_ptr<Cursor> execute() override;
+
+private:
+    void refuseParameters() const;
+
+    sqlite3* m_db;
+    sqlite3_stmt* m_statement;
+};

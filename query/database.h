@@ -1,0 +1,31 @@
+// A query's connection to a database of the session's engine. Once connected
+// it stays connected until the session closes, also while no query is open.
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class Connection;
+class Engine;
+
+class TDatabase {
+public:
+    // An empty name is the engine's standard database.
+    TDatabase(Engine& engine, QString databaseName);
+    ~TDatabase();
+
+    const QString& DatabaseName() const { return m_databaseName; }
+    bool Connected() const { return m_connection != nullptr; }
+
+    // Connects when not yet connected; raises the engine's failure otherwise.
+    void Open();
+    void Close();
+
+    // Valid while connected.
+    Connection& connection() const { return *m_connection; }
+
+private:
+    Engine& m_engine;
+    QString m_databaseName;
+    std::unique_ptr<Connection> m_connection;
+};

@@ -1,0 +1,21 @@
+// The pass over a statement's text that finds its parameter markers: each
+// becomes "?" in the text sent and its name becomes a parameter.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+struct MarkerPass {
+    QByteArray textSent;
+    QList<QByteArray> params;   // marker names in text order, repeats included
+};
+
+// The rules: ' " and ` all open and close one kind of quoted stretch, within
+// which nothing is a marker. Outside quotes "::" becomes ":" and any other
+// colon starts a marker whose name ends at a blank, comma, semicolon, right
+// parenthesis, CR, LF or the end of the text, when that comes outside quotes
+// (a tab, "=" or an operator does not end it). A name that begins with a quote
+// loses it and a quote at its end. The colon and name become "?", and the
+// character that ended the name stays. The code page has single-byte
+// characters only, so no byte is a lead byte.
+MarkerPass markerPass(const QByteArray& text);
