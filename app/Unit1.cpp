@@ -60,6 +60,7 @@ TForm1::TForm1()
     place(DBGrid1, "DBGrid1", {8, 8, 369, 161}, QStringLiteral("Таблица базы данных"));
 
     Query1 = new TQuery(this);
+    Query1->setObjectName(QStringLiteral("Query1"));   // prefixes the query's own failures
     XPManifest1 = new TXPManifest(this);
     Button2 = makeButton(client, "Button2", {296, 272, 35, 25}, QStringLiteral("О..."),
                          QStringLiteral("Обо мне любимом"));
