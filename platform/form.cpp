@@ -93,13 +93,16 @@ void TForm::fitClientToControls()
     QCoreApplication::sendEvent(this, &request);
 }
 
-void TForm::keepOuterSize()
+void TForm::fitFrameIntoOuterSize()
 {
-    if (!windowHandle() || !isVisible() || windowState() != Qt::WindowNoState)
+    if (!m_placing || !windowHandle() || !isVisible() || windowState() != Qt::WindowNoState)
         return;
     const QMargins frame = frameMargins();
     if (frame == m_frame)
         return;
+    // Once only: later changes of the frame come with changes of state
+    // (maximized, restored) whose sizes are the window manager's.
+    m_placing = false;
     const QSize outer = size().grownBy(m_frame);
     m_frame = frame;
     resize(outer.shrunkBy(frame));
@@ -126,7 +129,7 @@ bool TForm::event(QEvent* event)
     case QEvent::Resize:
     case QEvent::WindowActivate:
     case QEvent::WindowStateChange:
-        keepOuterSize();
+        fitFrameIntoOuterSize();
         break;
     default:
         break;

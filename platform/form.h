@@ -21,8 +21,8 @@ public:
     void SetCaption(const QString& caption) { setWindowTitle(caption); }
     QString Caption() const { return windowTitle(); }
 
-    // Position and size of the outer frame. The size is kept when the window
-    // manager's frame becomes known or changes.
+    // Position and size of the outer frame. When the window manager's frame
+    // becomes known after the window is shown, the client area gives way to it.
     void SetOuterBounds(const QRect& bounds);
     // The width of the window frame included; the width it had before it
     // was minimized while it is minimized.
@@ -51,11 +51,12 @@ private:
     void runOnResize();
     void scaleControls(int multiplier, int divisor);
     void fitClientToControls();
-    void keepOuterSize();
+    void fitFrameIntoOuterSize();
     void focusFirstControl();
 
     QWidget* m_client;
-    QMargins m_frame;           // the frame the client size was last set for
+    QMargins m_frame;           // the frame the client size was set for
+    bool m_placing = true;      // until the window manager's frame is known
     int m_normalOuterWidth = 0; // the outer width when last not minimized
     bool m_loading = false;
     bool m_shown = false;

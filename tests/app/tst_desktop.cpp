@@ -154,8 +154,24 @@ private slots:
         const int left = margins[0].trimmed().toInt(), right = margins[1].trimmed().toInt();
         const int top = margins[2].trimmed().toInt(), bottom = margins[3].trimmed().toInt();
         QVERIFY(top > 0);
-        QTRY_COMPARE_WITH_TIMEOUT(clientArea(id, m_display),
-                                  QRect(192 + left, 114 + top, 397 - left - right, 342 - top - bottom), 5000);
+        const QRect normal(192 + left, 114 + top, 397 - left - right, 342 - top - bottom);
+        QTRY_COMPARE_WITH_TIMEOUT(clientArea(id, m_display), normal, 5000);
+
+        // A double click on the title bar maximizes, another restores: the
+        // window comes back where it was, as large as it was.
+        const auto doubleClickTitle = [&](int y) {
+            output(QStringLiteral("xdotool"),
+                   {QStringLiteral("mousemove"), QStringLiteral("300"), QString::number(y), QStringLiteral("click"),
+                    QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"),
+                    QStringLiteral("1")},
+                   m_display);
+        };
+        doubleClickTitle(114 + top / 2);
+        QTRY_COMPARE_WITH_TIMEOUT(clientArea(id, m_display).width(), 1024, 5000);
+        doubleClickTitle(clientArea(id, m_display).top() / 2);
+        QTRY_COMPARE_WITH_TIMEOUT(clientArea(id, m_display), normal, 5000);
+        QTest::qWait(300);
+        QCOMPARE(clientArea(id, m_display), normal);
 
         output(QStringLiteral("xdotool"),
                {QStringLiteral("windowactivate"), QStringLiteral("--sync"), id, QStringLiteral("key"),
