@@ -69,6 +69,9 @@ ColumnInfo sqliteColumn(const QString& name, const QByteArray& declaredType)
         c.kind = FieldKind::BCD;
         c.precision = first;
         c.scale = d.numbers.value(1, 0);
+    } else if (t == "MEMO") {
+        // A text large object: its cells name the kind, "(MEMO)".
+        c.kind = FieldKind::Memo;
     } else if (t == "BINARY") {
         c.kind = FieldKind::Bytes;
         c.size = first;
