@@ -150,7 +150,11 @@ bool TDBGrid::handleKey(QKeyEvent* event)
         return true;
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
-        if (open)
+        if (ctrl) {
+            // Tab stays in the grid; Ctrl+Tab is the way on to the next control.
+            hideEditor();
+            focusNextPrevChild(event->key() == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
+        } else if (open)
             tab(event->key() == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
         return true;
     case Qt::Key_Return:

@@ -101,6 +101,7 @@ private slots:
     void initTestCase();
     void closedLook();
     void closedDataSetLooksClosed();
+    void ctrlTabLeavesGrid();
     void emptyResult();
     void widths_data();
     void widths();
@@ -151,6 +152,17 @@ void tst_dbgrid::closedLook()
     }
     QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
     QCOMPARE(GridText(grid), closed);
+}
+
+void tst_dbgrid::ctrlTabLeavesGrid()
+{
+    GridWindow w;
+    w.openRows(5);
+    w.key(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w.grid);
+    w.key(Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), w.other);
+    QCOMPARE(w.grid->Col(), 1);
 }
 
 void tst_dbgrid::closedDataSetLooksClosed()
