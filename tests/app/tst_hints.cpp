@@ -22,6 +22,34 @@ void moveToBackground(QPoint pos = QPoint(386, 120))
     QTest::mouseMove(Form1->windowHandle(), Form1->Client()->mapTo(Form1, pos));
 }
 
+// When the hint window last showed and hid, in ms on one clock, so that
+// intervals do not depend on how soon a test notices.
+class HintTimes : public QObject {
+public:
+    HintTimes()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("velmora_hint"))
+                w->installEventFilter(this);
+        clock.start();
+    }
+    qint64 now() const { return clock.elapsed(); }
+
+    QElapsedTimer clock;
+    qint64 shownAt = -1;
+    qint64 hiddenAt = -1;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            shownAt = now();
+        else if (event->type() == QEvent::Hide)
+            hiddenAt = now();
+        return false;
+    }
+};
+
 }  // namespace
 
 class TestHints : public QObject {
@@ -45,13 +73,11 @@ private slots:
     {
         // Hints fall asleep again this long after the last one showed.
         QTest::qWait(HintHidePause + 200);
+        HintTimes times;
+        const qint64 movedAt = times.now();
         moveTo(Form1->Button1);
-        QElapsedTimer clock;
-        clock.start();
-        QTest::qWait(HintPause - 100);
-        QCOMPARE(Application->ShownHint(), QString());
         QTRY_COMPARE(Application->ShownHint(), QStringLiteral("Сделать запрос"));
-        QVERIFY(clock.elapsed() >= HintPause * 95 / 100);
+        QVERIFY(times.shownAt - movedAt >= HintPause * 95 / 100);
     }
 
     void straightOnToEachControl()
@@ -66,12 +92,15 @@ private slots:
             {Form1->Button2, QStringLiteral("Обо мне любимом")},
             {Form1->Button3, QStringLiteral("Выход из этой проклятой программы")},
         };
+        HintTimes times;
         moveTo(controls.front().first);
         QTRY_COMPARE(Application->ShownHint(), controls.front().second);
         for (const auto& [control, hint] : controls.mid(1)) {
+            const qint64 movedAt = times.now();
             moveTo(control);
+            QTRY_COMPARE(Application->ShownHint(), hint);
             // Far sooner than the first pause.
-            QTRY_COMPARE_WITH_TIMEOUT(Application->ShownHint(), hint, HintPause * 7 / 10);
+            QVERIFY2(times.shownAt - movedAt < HintPause * 6 / 10, qPrintable(hint));
         }
     }
 
@@ -111,15 +140,17 @@ private slots:
     // back until the mouse has left the control.
     void goneAfterHidePause()
     {
+        HintTimes times;
         moveTo(Form1->Button5);
         QTRY_COMPARE(Application->ShownHint(), QStringLiteral("Сохранить SQL-файл"));
-        QElapsedTimer clock;
-        clock.start();
-        QTest::qWait(HintHidePause * 8 / 10);
+        QTest::qWait(int(times.shownAt + HintHidePause / 2 - times.now()));
+        const qint64 movedAt = times.now();
         moveTo(Form1->Button5, QPoint(5, 5));
-        QCOMPARE(Application->ShownHint(), QStringLiteral("Сохранить SQL-файл"));
-        QTRY_COMPARE_WITH_TIMEOUT(Application->ShownHint(), QString(), HintHidePause);
-        QVERIFY(clock.elapsed() >= HintHidePause * 95 / 100);
+        QTRY_COMPARE_WITH_TIMEOUT(Application->ShownHint(), QString(), HintHidePause * 2);
+        QVERIFY(times.hiddenAt - times.shownAt >= HintHidePause * 95 / 100);
+        // Not kept up by the move: that would have hidden it only this long
+        // after the move.
+        QVERIFY(times.hiddenAt < movedAt + HintHidePause * 95 / 100);
         moveTo(Form1->Button5, QPoint(10, 10));
         QTest::qWait(HintPause * 2);
         QCOMPARE(Application->ShownHint(), QString());
