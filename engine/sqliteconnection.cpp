@@ -37,8 +37,11 @@ qsizetype furtherStatementAt(const QByteArray& text, qsizetype from)
 
 SqliteConnection::SqliteConnection(const QString& path)
 {
+    // The connection is used by one thread only (the user-interface thread),
+    // so it goes without SQLite's per-call mutex, which costs more than a
+    // tenth of the time of reading a large result.
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const EDBEngineError failure = sqliteError(rc, m_db);
         sqlite3_close_v2(m_db);
