@@ -121,9 +121,12 @@ void TApplication::AddForm(TForm* form, std::function<void()> clearReference)
 
 void TApplication::DestroyMainForm()
 {
-    delete m_mainForm.data();
-    if (m_clearMainFormReference)
-        m_clearMainFormReference();
+    // A form someone else destroyed leaves its reference to them.
+    if (m_mainForm) {
+        delete m_mainForm.data();
+        if (m_clearMainFormReference)
+            m_clearMainFormReference();
+    }
     m_clearMainFormReference = nullptr;
 }
 

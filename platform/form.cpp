@@ -25,13 +25,10 @@ QMargins TForm::frameMargins() const
 
 void TForm::SetOuterBounds(const QRect& bounds)
 {
+    // A window's position is that of its frame; its size that of the client
+    // area.
     m_frame = frameMargins();
-    // Before the window exists a move places its outer frame; afterwards it
-    // places the client area.
-    if (windowHandle())
-        move(bounds.topLeft() + QPoint(m_frame.left(), m_frame.top()));
-    else
-        move(bounds.topLeft());
+    move(bounds.topLeft());
     resize(bounds.size().shrunkBy(m_frame));
 }
 

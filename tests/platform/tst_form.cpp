@@ -81,6 +81,17 @@ private slots:
         QCOMPARE(form.OuterWidth(), 397);
     }
 
+    void outerBoundsOfAShownWindow()
+    {
+        DesignedForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_COMPARE(form.frameGeometry(), QRect(192, 114, 397, 342));
+        form.SetOuterBounds(QRect(100, 50, 450, 360));
+        QTRY_COMPARE(form.frameGeometry(), QRect(100, 50, 450, 360));
+        QCOMPARE(form.OuterWidth(), 450);
+    }
+
     void outerWidthWhileMinimized()
     {
         DesignedForm form;
