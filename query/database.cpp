@@ -2,9 +2,10 @@
 
 #include "engine/engine.h"
 #include "engine/engineerror.h"
+#include "engine/routingconnection.h"
 
-TDatabase::TDatabase(Engine& engine, QString databaseName)
-    : m_engine(engine), m_databaseName(std::move(databaseName))
+TDatabase::TDatabase(Engine& engine, QString databaseName, AliasConnections* aliases)
+    : m_engine(engine), m_databaseName(std::move(databaseName)), m_aliases(aliases)
 {
 }
 
@@ -17,6 +18,8 @@ void TDatabase::Open()
     if (!m_databaseName.isEmpty())
         throw EDatabaseError(QStringLiteral("Unknown database: %1").arg(m_databaseName));
     m_connection = m_engine.connectStandard();
+    if (m_aliases)
+        m_connection = std::make_unique<RoutingConnection>(std::move(m_connection), *m_aliases);
 }
 
 void TDatabase::Close()

@@ -5,13 +5,15 @@
 #include <QString>
 #include <memory>
 
+class AliasConnections;
 class Connection;
 class Engine;
 
 class TDatabase {
 public:
-    // An empty name is the engine's standard database.
-    TDatabase(Engine& engine, QString databaseName);
+    // An empty name is the engine's standard database. With aliases, its
+    // statements that name tables of a database alias go to that database.
+    TDatabase(Engine& engine, QString databaseName, AliasConnections* aliases = nullptr);
     ~TDatabase();
 
     const QString& DatabaseName() const { return m_databaseName; }
@@ -27,5 +29,6 @@ public:
 private:
     Engine& m_engine;
     QString m_databaseName;
+    AliasConnections* m_aliases;
     std::unique_ptr<Connection> m_connection;
 };

@@ -73,6 +73,14 @@ void TQuery::Open()
         auto window = std::make_unique<RowWindow>(*m_cursor, m_windowSize);
         window->fill();
         m_window = std::move(window);
+    } catch (const EDBEngineError&) {
+        release();
+        DefaultSession().EndSqlWait();
+        throw;
+    } catch (const ENoResultSet&) {
+        release();
+        DefaultSession().EndSqlWait();
+        throw;
     } catch (...) {
         release();
         throw;

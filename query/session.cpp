@@ -2,10 +2,15 @@
 
 #include "database.h"
 #include "engine/engine.h"
+#include "engine/pgconnection.h"
+#include "engine/pgengine.h"
+#include "engine/pgerror.h"
 #include "engine/sqliteengine.h"
+#include "platform/logindialog.h"
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <algorithm>
 
 namespace {
 
@@ -37,7 +42,15 @@ private:
 
 }  // namespace
 
-TSession::TSession(std::unique_ptr<Engine> engine) : m_engine(std::move(engine)) {}
+TSession::TSession(std::unique_ptr<Engine> engine) : TSession(std::move(engine), std::make_unique<PgEngine>()) {}
+
+TSession::TSession(std::unique_ptr<Engine> engine, std::unique_ptr<PgEngine> server)
+    : m_engine(std::move(engine)), m_server(std::move(server))
+{
+    const auto serverCall = [this] { m_sqlWait.serverCall(); };
+    m_engine->onServerCall = serverCall;
+    m_server->onServerCall = serverCall;
+}
 
 TSession::~TSession()
 {
@@ -60,8 +73,40 @@ bool TSession::Active() const
 void TSession::Close()
 {
     m_databases.clear();
+    m_aliases.clear();
+    if (m_server->started())
+        m_server->shutdown();
     if (m_engine->started())
         m_engine->shutdown();
+    m_sqlWait.end();
+}
+
+Connection& TSession::aliasConnection(const QString& alias)
+{
+    auto link = std::find_if(m_aliases.begin(), m_aliases.end(), [&](const AliasLink& l) { return l.alias == alias; });
+    if (link == m_aliases.end()) {
+        m_aliases.push_back({alias, nullptr, std::nullopt});
+        link = m_aliases.end() - 1;
+    }
+    if (link->connection && link->connection->usable())
+        return *link->connection;
+    // A broken connection is let go; statements still using it keep it alive.
+    link->connection.reset();
+    try {
+        link->connection = m_server->connectAlias(alias, link->login ? &*link->login : nullptr);
+    } catch (const ELoginFailure& failure) {
+        link->login.reset();
+        if (!failure.passwordNeeded())
+            throw;   // the server's text; the next run asks again
+        DatabaseLogin login;
+        login.user = failure.user().toUtf8();
+        m_sqlWait.end();   // a normal pointer to fill in the dialog
+        if (!LoginDialog(alias, login.user, login.password))
+            throw;   // the engine's own failure for the statement
+        link->connection = m_server->connectAlias(alias, &login);
+        link->login = std::move(login);
+    }
+    return *link->connection;
 }
 
 TDatabase& TSession::OpenDatabase(const QString& databaseName)
@@ -72,7 +117,7 @@ TDatabase& TSession::OpenDatabase(const QString& databaseName)
         if (d->DatabaseName().compare(databaseName, Qt::CaseInsensitive) == 0)
             database = d.get();
     if (!database) {
-        m_databases.push_back(std::make_unique<TDatabase>(*m_engine, databaseName));
+        m_databases.push_back(std::make_unique<TDatabase>(*m_engine, databaseName, this));
         database = m_databases.back().get();
     }
     database->Open();

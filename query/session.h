@@ -1,19 +1,31 @@
 // The engine session: starts the engine at its first use (not at start-up),
 // keeps it started and keeps the databases its queries connected until it
-// closes. Queries use the default session.
+// closes. Queries use the default session. It also connects the server
+// databases that statements name through aliases, asking for a login in the
+// "Database Login" dialog when a server wants a password, and shows the
+// SQL-wait cursor while the servers work.
 #pragma once
+
+#include "engine/databaselogin.h"
+#include "engine/routingconnection.h"
+#include "platform/sqlwaitcursor.h"
 
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Engine;
+class PgConnection;
+class PgEngine;
 class TDatabase;
 
-class TSession {
+class TSession : public AliasConnections {
 public:
+    // server connects the aliases' databases; by default PostgreSQL's.
     explicit TSession(std::unique_ptr<Engine> engine);
-    ~TSession();
+    TSession(std::unique_ptr<Engine> engine, std::unique_ptr<PgEngine> server);
+    ~TSession() override;
     TSession(const TSession&) = delete;
     TSession& operator=(const TSession&) = delete;
 
@@ -22,7 +34,8 @@ public:
     void Open();
     bool Active() const;
 
-    // Closes every database and shuts the engine down.
+    // Closes every database and shuts the engine down; the logins given are
+    // overwritten and forgotten.
     void Close();
 
     // The session's database of that name, opened (the engine started and the
@@ -30,10 +43,32 @@ public:
     TDatabase& OpenDatabase(const QString& databaseName);
 
     Engine& engine() const { return *m_engine; }
+    PgEngine& server() const { return *m_server; }
+
+    // The connection to an alias's database: kept from its first use, made
+    // again when found broken. When the server wants a password the login
+    // dialog asks for user name and password; they stay with the session for
+    // later connections. Cancel raises the engine's own failure; a refused
+    // password raises the server's, and the next run asks again.
+    Connection& aliasConnection(const QString& alias) override;
+
+    // Normal pointer at once: the run ended with an engine error or without a
+    // cursor.
+    void EndSqlWait() { m_sqlWait.end(); }
+    const SqlWaitCursor& sqlWait() const { return m_sqlWait; }
 
 private:
+    struct AliasLink {
+        QString alias;
+        std::unique_ptr<PgConnection> connection;
+        std::optional<DatabaseLogin> login;
+    };
+
     std::unique_ptr<Engine> m_engine;
+    std::unique_ptr<PgEngine> m_server;
     std::vector<std::unique_ptr<TDatabase>> m_databases;
+    std::vector<AliasLink> m_aliases;
+    SqlWaitCursor m_sqlWait;
 };
 
 // The default session, made with the SQLite engine at its first use and closed

@@ -3,8 +3,10 @@
 # folder and a free port, a password-protected role, two databases and a
 # connection-service file. libpq in the command finds it through PGHOST,
 # PGPORT, PGSERVICEFILE and PGUSER; the role's password is handed to the tests
-# in VELMORA_TEST_PGPASSWORD and nowhere else. The cluster is stopped and its
-# folder removed when the command ends, whatever its outcome.
+# in VELMORA_TEST_PGPASSWORD and nowhere else. A test may stop and start the
+# server with pg_ctl (VELMORA_TEST_PGBIN, VELMORA_TEST_PGDATA; the log is
+# VELMORA_TEST_PGDATA/../log). The cluster is stopped and its folder removed
+# when the command ends, whatever its outcome.
 set -euo pipefail
 
 bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
@@ -38,9 +40,12 @@ trap stop EXIT
     printf '%s\n' "$super_pw" | "${as_owner[@]}" tee "$root/pw" >/dev/null
     "${as_owner[@]}" "$bin/initdb" -D "$root/data" -U postgres --pwfile="$root/pw" -A scram-sha-256 \
         -E UTF8 --locale=C.UTF-8 >"$root/initdb.log" 2>&1 || { cat "$root/initdb.log" >&2; exit 1; }
-    "${as_owner[@]}" "$bin/pg_ctl" -D "$root/data" -w -l "$root/log" \
-        -o "-c listen_addresses=127.0.0.1 -p $port -c unix_socket_directories='$root' -c fsync=off" \
-        start >/dev/null || { cat "$root/log" >&2; exit 1; }
+    # In the cluster's own configuration, so that a test that stops the server
+    # starts it again as it was with a plain `pg_ctl start`.
+    printf "listen_addresses = '127.0.0.1'\nport = %s\nunix_socket_directories = '%s'\nfsync = off\n" \
+        "$port" "$root" | "${as_owner[@]}" tee -a "$root/data/postgresql.conf" >/dev/null
+    "${as_owner[@]}" "$bin/pg_ctl" -D "$root/data" -w -l "$root/log" start >/dev/null \
+        || { cat "$root/log" >&2; exit 1; }
 )
 
 export PGHOST=127.0.0.1 PGPORT=$port PGPASSFILE=/nonexistent

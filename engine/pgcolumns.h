@@ -1,0 +1,30 @@
+// Which field kind a PostgreSQL column gets, and its values as the fields
+// read them: integers and reals as numbers, money and numeric as reals,
+// booleans as 1 and 0, dates and times as ISO text (a timestamp with time
+// zone in the desktop's local time), bytea as its bytes; every other type
+// (json, uuid, arrays, intervals...) as the text the server gives.
+#pragma once
+
+#include "columninfo.h"
+#include "value.h"
+
+#include <libpq-fe.h>
+
+struct PgColumn {
+    enum class Reading { Integer, Real, Money, Boolean, Text, LocalTimestamp, Bytes };
+
+    ColumnInfo info;
+    Reading reading = Reading::Text;
+};
+
+// The column of a result or a described statement, from its type and modifier.
+PgColumn pgColumn(const QString& name, Oid type, int typeModifier);
+
+// One value in the server's text format. moneyScale: what one unit of money
+// is worth in the digits of the money type's text (PgLink::moneyScale).
+Value pgValue(const PgColumn& column, const char* text, int length, qint64 moneyScale);
+
+// A timestamp with time zone in ISO form ("2024-03-01 12:00:00.5+02") as the
+// same moment in the desktop's local time, without a zone; other text (BC
+// years, infinity) unchanged.
+QByteArray localTimestamp(const QByteArray& text);

@@ -1,0 +1,69 @@
+#include "pgconnection.h"
+
+#include "pgcolumns.h"
+#include "pgerror.h"
+#include "pglink.h"
+#include "pgstatement.h"
+#include "sqlscan.h"
+#include "platform/codepage.h"
+
+PgConnection::PgConnection(std::shared_ptr<PgLink> link) : m_link(std::move(link)) {}
+
+PgConnection::~PgConnection() = default;
+
+bool PgConnection::usable() const
+{
+    return m_link->usable();
+}
+
+QByteArray numberedParameters(const QByteArray& text)
+{
+    QByteArray out;
+    int number = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        const qsizetype end = stretchEnd(text, i);
+        if (end > i) {
+            out += text.mid(i, end - i);
+            i = end;
+            continue;
+        }
+        if (text[i] == '?' && (i + 1 == n || QByteArrayView(" ,;)\r\n").contains(text[i + 1])))
+            out += '$' + QByteArray::number(++number);
+        else
+            out += text[i];
+        ++i;
+    }
+    return out;
+}
+
+std::unique_ptr<Statement> PgConnection::prepare(const QByteArray& ansiText)
+{
+    const QByteArray text = numberedParameters(codepage::toUnicode(ansiText).toUtf8());
+    PGconn* connection = m_link->handle();
+    PgResult described;
+    {
+        ServerCall call(m_link->report());
+        // The unnamed statement, only to be described: the next simple query
+        // or preparation drops it. A text of more than one statement is
+        // refused here by the server.
+        const PgResult prepared(PQprepare(connection, "", text.constData(), 0, nullptr));
+        if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
+            throw pgError(prepared.get(), connection);
+        described.reset(PQdescribePrepared(connection, ""));
+        if (PQresultStatus(described.get()) != PGRES_COMMAND_OK)
+            throw pgError(described.get(), connection);
+    }
+    std::vector<PgColumn> columns;
+    bool money = false;
+    for (int i = 0; i < PQnfields(described.get()); ++i) {
+        columns.push_back(pgColumn(QString::fromUtf8(PQfname(described.get(), i)), PQftype(described.get(), i),
+                                   PQfmod(described.get(), i)));
+        money = money || columns.back().reading == PgColumn::Reading::Money;
+    }
+    QStringList parameters;
+    for (int i = 1; i <= PQnparams(described.get()); ++i)
+        parameters << QStringLiteral("$%1").arg(i);
+    const qint64 moneyScale = money ? m_link->moneyScale() : 1;
+    return std::make_unique<PgStatement>(m_link, text, std::move(columns), parameters, moneyScale);
+}

@@ -1,0 +1,54 @@
+#include "pgerror.h"
+
+namespace {
+
+QString text(const char* utf8)
+{
+    return QString::fromUtf8(utf8 ? utf8 : "").trimmed();
+}
+
+}  // namespace
+
+int pgSqlStateCode(const char* sqlState)
+{
+    int code = 0;
+    for (int i = 0; i < 5 && sqlState && sqlState[i]; ++i)
+        code |= ((sqlState[i] - '0') & 0x3F) << (6 * i);
+    return code;
+}
+
+EDBEngineError pgError(const PGresult* result, PGconn* connection)
+{
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    QString message = result ? text(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY)) : QString();
+    if (message.isEmpty() && result)
+        message = text(PQresultErrorMessage(result));
+    if (message.isEmpty())
+        message = text(PQerrorMessage(connection));
+    if (!state)
+        state = connection && PQstatus(connection) == CONNECTION_BAD ? "08006" : "XX000";
+    std::vector<EngineErrorEntry> stack;
+    stack.push_back({QStringLiteral("SQLSTATE ") + QString::fromLatin1(state),
+                     result ? text(PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL)) : QString()});
+    if (result)
+        stack.push_back({QString(), text(PQresultErrorField(result, PG_DIAG_MESSAGE_HINT))});
+    return EDBEngineError(pgSqlStateCode(state), message, std::move(stack));
+}
+
+EDBEngineError pgConnectError(PGconn* connection, const QString& alias)
+{
+    const QString message = connection ? text(PQerrorMessage(connection)) : QStringLiteral("out of memory");
+    return EDBEngineError(pgSqlStateCode("08001"), message,
+                          {{QStringLiteral("SQLSTATE 08001"),
+                            QStringLiteral("The database of alias \"%1\" cannot be connected.").arg(alias)}});
+}
+
+EDBEngineError pgRefusal(const char* sqlState, const QString& what, const QString& detail)
+{
+    return EDBEngineError(pgSqlStateCode(sqlState), what, {{QString(), detail}});
+}
+
+ELoginFailure::ELoginFailure(const EDBEngineError& failure, bool passwordNeeded, QString user)
+    : EDBEngineError(failure), m_passwordNeeded(passwordNeeded), m_user(std::move(user))
+{
+}

@@ -1,0 +1,38 @@
+// PostgreSQL's failures as the program's engine failures: the one place where
+// the driver turns the server's and libpq's reports into EDBEngineError. The
+// code is the SQLSTATE packed into an int (6 bits a character, as the server
+// packs it); its five characters are shown as "SQLSTATE xxxxx".
+#pragma once
+
+#include "engineerror.h"
+
+#include <libpq-fe.h>
+
+// The failure a result reports: the server's message, then "SQLSTATE xxxxx"
+// with the server's detail, then its hint. A failure that libpq found itself
+// (a lost connection) gives libpq's text, with 08006 when the connection is
+// gone.
+EDBEngineError pgError(const PGresult* result, PGconn* connection);
+
+// A connection that could not be made: libpq's text, which carries the
+// server's when the server refused.
+EDBEngineError pgConnectError(PGconn* connection, const QString& alias);
+
+// A statement the driver refuses before the server would run it.
+EDBEngineError pgRefusal(const char* sqlState, const QString& what, const QString& detail);
+
+int pgSqlStateCode(const char* sqlState);
+
+// A connection refused for its login: none was given and the server asks for
+// a password, or the one given was refused. user is the user name libpq used.
+class ELoginFailure : public EDBEngineError {
+public:
+    ELoginFailure(const EDBEngineError& failure, bool passwordNeeded, QString user);
+
+    bool passwordNeeded() const { return m_passwordNeeded; }
+    const QString& user() const { return m_user; }
+
+private:
+    bool m_passwordNeeded;
+    QString m_user;
+};

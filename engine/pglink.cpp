@@ -1,0 +1,80 @@
+#include "pglink.h"
+
+#include "pgerror.h"
+
+#include <poll.h>
+
+PgLink::PgLink(PGconn* connection, QString alias, const std::function<void()>* report)
+    : m_connection(connection), m_alias(std::move(alias)), m_report(report)
+{
+}
+
+PgLink::~PgLink()
+{
+    // libpq overwrites the password it keeps before freeing it.
+    PQfinish(m_connection);
+}
+
+bool PgLink::usable()
+{
+    if (PQstatus(m_connection) != CONNECTION_OK)
+        return false;
+    pollfd socket{PQsocket(m_connection), POLLIN, 0};
+    if (socket.fd < 0)
+        return false;
+    // Readable while idle means the server said something unasked: a
+    // notification, or its last words before it closed the connection.
+    if (::poll(&socket, 1, 0) > 0)
+        PQconsumeInput(m_connection);
+    return PQstatus(m_connection) == CONNECTION_OK;
+}
+
+PgResult PgLink::exec(const QByteArray& sql)
+{
+    ServerCall call(m_report);
+    if (!PQsendQuery(m_connection, sql.constData()))
+        throw pgError(nullptr, m_connection);
+    PgResult last;
+    PgResult failure;
+    while (PGresult* next = PQgetResult(m_connection)) {
+        PgResult result(next);
+        const ExecStatusType status = PQresultStatus(next);
+        if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE || status == PGRES_NONFATAL_ERROR) {
+            if (!failure)
+                failure = std::move(result);
+        } else {
+            last = std::move(result);
+        }
+    }
+    if (failure)
+        throw pgError(failure.get(), m_connection);
+    if (!last)
+        throw pgError(nullptr, m_connection);
+    return last;
+}
+
+void PgLink::execQuietly(const QByteArray& sql)
+{
+    if (PQstatus(m_connection) != CONNECTION_OK)
+        return;
+    ServerCall call(m_report);
+    PQclear(PQexec(m_connection, sql.constData()));
+}
+
+QByteArray PgLink::nextCursorName()
+{
+    return "velmora_rows_" + QByteArray::number(++m_cursors);
+}
+
+qint64 PgLink::moneyScale()
+{
+    // The digits of one unit of money, whatever the locale's symbols and
+    // separators: "$1.00" gives 100.
+    const PgResult result = exec("SELECT CAST(1 AS money)");
+    qint64 scale = 0;
+    if (PQntuples(result.get()) == 1)
+        for (const char* p = PQgetvalue(result.get(), 0, 0); *p; ++p)
+            if (*p >= '0' && *p <= '9')
+                scale = scale * 10 + (*p - '0');
+    return scale > 0 ? scale : 1;
+}

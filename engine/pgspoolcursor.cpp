@@ -1,0 +1,79 @@
+#include "pgspoolcursor.h"
+
+#include "pgerror.h"
+#include "pglink.h"
+
+#include <algorithm>
+#include <optional>
+
+PgSpoolCursor::PgSpoolCursor(const std::vector<PgColumn>& columns, qint64 moneyScale)
+    : m_columns(columns), m_moneyScale(moneyScale)
+{
+    for (const PgColumn& column : m_columns)
+        m_info.push_back(column.info);
+}
+
+void PgSpoolCursor::readAll(PgLink& link, const QByteArray& text)
+{
+    PGconn* connection = link.handle();
+    ServerCall call(link.report());
+    if (!PQsendQueryParams(connection, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+        throw pgError(nullptr, connection);
+    PQsetSingleRowMode(connection);
+    PgResult failure;
+    std::optional<EDatabaseError> spoolFailure;
+    // Every result is taken, also after a failure, so the connection is ready
+    // for the next statement.
+    while (PGresult* next = PQgetResult(connection)) {
+        PgResult result(next);
+        const ExecStatusType status = PQresultStatus(next);
+        if (status == PGRES_SINGLE_TUPLE) {
+            if (failure || spoolFailure)
+                continue;
+            const int width = std::min<int>(PQnfields(next), int(m_columns.size()));
+            try {
+                m_spool.beginRow();
+                for (int c = 0; c < width; ++c) {
+                    if (PQgetisnull(next, 0, c)) {
+                        m_spool.addNull();
+                        continue;
+                    }
+                    const Value v = pgValue(m_columns[size_t(c)], PQgetvalue(next, 0, c), PQgetlength(next, 0, c),
+                                            m_moneyScale);
+                    switch (v.type) {
+                    case Value::Type::Null: m_spool.addNull(); break;
+                    case Value::Type::Integer: m_spool.addInteger(v.integer); break;
+                    case Value::Type::Real: m_spool.addReal(v.real); break;
+                    case Value::Type::Text: m_spool.addText(v.bytes.constData(), v.bytes.size()); break;
+                    case Value::Type::Blob: m_spool.addBlob(v.bytes.constData(), v.bytes.size()); break;
+                    }
+                }
+                m_spool.endRow();
+            } catch (const EDatabaseError& e) {
+                spoolFailure = e;   // the statement still runs to its end: its effect is not undone
+            }
+        } else if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && !failure) {
+            failure = std::move(result);
+        }
+    }
+    if (failure)
+        throw pgError(failure.get(), connection);
+    if (spoolFailure)
+        throw *spoolFailure;
+}
+
+int PgSpoolCursor::fetch(qint64 first, int count, std::vector<Row>& rows)
+{
+    if (first < 0 || count <= 0 || first >= m_spool.rowCount())
+        return 0;
+    const qint64 available = std::min<qint64>(count, m_spool.rowCount() - first);
+    m_spool.read(first, available, rows);
+    return int(available);
+}
+
+qint64 PgSpoolCursor::fetchLast(int count, std::vector<Row>& rows)
+{
+    const qint64 first = std::max<qint64>(0, m_spool.rowCount() - std::max(count, 0));
+    m_spool.read(first, m_spool.rowCount() - first, rows);
+    return first;
+}

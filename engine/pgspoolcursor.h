@@ -1,0 +1,32 @@
+// The rows of a statement that no cursor can hold (INSERT ... RETURNING, SHOW,
+// EXPLAIN): it runs to its end at once, so its effect is done and committed
+// like any other statement's, and its rows are read one at a time (libpq's
+// single-row mode) into a RowSpool, from which the window reads them.
+#pragma once
+
+#include "engine.h"
+#include "pgcolumns.h"
+#include "rowspool.h"
+
+class PgLink;
+
+class PgSpoolCursor : public Cursor {
+public:
+    PgSpoolCursor(const std::vector<PgColumn>& columns, qint64 moneyScale);
+
+    // Runs the statement and keeps all its rows; raises the server's failure
+    // (the statement then did nothing).
+    void readAll(PgLink& link, const QByteArray& text);
+
+    const std::vector<ColumnInfo>& columns() override { return m_info; }
+    int fetch(qint64 first, int count, std::vector<Row>& rows) override;
+    qint64 fetchLast(int count, std::vector<Row>& rows) override;
+    qint64 rowsReadFromEngine() const override { return m_spool.rowCount(); }
+    qint64 bytesHeld() const override { return qint64(sizeof(*this)) + m_spool.bytesHeld(); }
+
+private:
+    std::vector<PgColumn> m_columns;
+    std::vector<ColumnInfo> m_info;
+    qint64 m_moneyScale;
+    RowSpool m_spool;
+};

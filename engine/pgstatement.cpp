@@ -1,0 +1,110 @@
+#include "pgstatement.h"
+
+#include "pgerror.h"
+#include "pglink.h"
+#include "pgscrollcursor.h"
+#include "pgspoolcursor.h"
+#include "sqlscan.h"
+
+namespace {
+
+// The text without what may trail it (blanks and semicolons), to go inside
+// DECLARE.
+QByteArray bareStatement(const QByteArray& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && (QByteArrayView(" \t\r\n\f;").contains(text[end - 1])))
+        --end;
+    return text.left(end);
+}
+
+}  // namespace
+
+bool isQuery(const QByteArray& text)
+{
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype end = stretchEnd(text, i);
+        if (end > i && text[i] != '\'' && text[i] != '"' && text[i] != '$') {
+            i = end;   // a comment
+        } else if (QByteArrayView(" \t\r\n\f(").contains(text[i])) {
+            ++i;
+        } else {
+            break;
+        }
+    }
+    qsizetype word = i;
+    while (word < text.size() && std::isalpha(static_cast<unsigned char>(text[word])))
+        ++word;
+    const QByteArray keyword = text.mid(i, word - i).toUpper();
+    return keyword == "SELECT" || keyword == "VALUES" || keyword == "TABLE" || keyword == "WITH";
+}
+
+PgStatement::PgStatement(std::shared_ptr<PgLink> link, QByteArray text, std::vector<PgColumn> columns,
+                         QStringList parameters, qint64 moneyScale)
+    : m_link(std::move(link)), m_text(std::move(text)), m_columns(std::move(columns)),
+      m_parameters(std::move(parameters)), m_moneyScale(moneyScale)
+{
+}
+
+PgStatement::~PgStatement() = default;
+
+std::unique_ptr<Cursor> PgStatement::execute()
+{
+    if (!m_parameters.isEmpty())
+        throw pgRefusal("07002", QStringLiteral("The statement has parameters without values"),
+                        QStringLiteral("Nothing was run: no value is given for %1. Write the values into the statement.")
+                            .arg(m_parameters.join(QStringLiteral(", "))));
+    if (m_columns.empty()) {
+        runWithoutRows();
+        return nullptr;
+    }
+    if (isQuery(m_text))
+        if (std::unique_ptr<Cursor> cursor = declareCursor())
+            return cursor;
+    return runIntoSpool();
+}
+
+void PgStatement::runWithoutRows()
+{
+    PGconn* connection = m_link->handle();
+    ServerCall call(m_link->report());
+    // By its text: the unnamed statement prepared for the description is gone
+    // after any simple query (a probe, a refused DECLARE).
+    const PgResult result(PQexecParams(connection, m_text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY)
+        throw pgError(result.get(), connection);
+}
+
+// Declares a scrollable cursor over the query, in a transaction of its own
+// unless the user has one open (then within a savepoint, so that a refusal
+// does not spoil it). Null when the server will not hold this query in a
+// scrollable cursor (FOR UPDATE, a data-changing WITH): it is then read in full.
+std::unique_ptr<Cursor> PgStatement::declareCursor()
+{
+    PGconn* connection = m_link->handle();
+    const bool ownTransaction = PQtransactionStatus(connection) == PQTRANS_IDLE;
+    const QByteArray name = m_link->nextCursorName();
+    m_link->exec(ownTransaction ? "BEGIN" : "SAVEPOINT velmora_declare");
+    try {
+        m_link->exec("DECLARE " + name + " SCROLL CURSOR FOR " + bareStatement(m_text));
+    } catch (const EDBEngineError& failure) {
+        m_link->execQuietly(ownTransaction ? "ROLLBACK"
+                                           : "ROLLBACK TO SAVEPOINT velmora_declare; RELEASE SAVEPOINT velmora_declare");
+        const int code = failure.ErrorCode();
+        if (code == pgSqlStateCode("0A000") || code == pgSqlStateCode("42601"))
+            return nullptr;
+        throw;
+    }
+    if (!ownTransaction)
+        m_link->exec("RELEASE SAVEPOINT velmora_declare");
+    return std::make_unique<PgScrollCursor>(m_link, name, m_columns, m_moneyScale, ownTransaction);
+}
+
+std::unique_ptr<Cursor> PgStatement::runIntoSpool()
+{
+    auto cursor = std::make_unique<PgSpoolCursor>(m_columns, m_moneyScale);
+    cursor->readAll(*m_link, m_text);
+    return cursor;
+}

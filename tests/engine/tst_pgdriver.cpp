@@ -1,0 +1,531 @@
+// The PostgreSQL driver on the throwaway test server: aliases as services and
+// database names, column kinds and values from real columns, rows read by
+// position through a scrollable cursor, statements read through the spool,
+// and the server's failures as engine errors.
+#include "engine/engineerror.h"
+#include "engine/pgconnection.h"
+#include "engine/pgengine.h"
+#include "engine/pgerror.h"
+#include "engine/pglink.h"
+#include "platform/codepage.h"
+#include "tests/pgtestserver.h"
+
+#include <QDateTime>
+#include <QTest>
+#include <QTimeZone>
+
+Q_DECLARE_METATYPE(FieldKind)
+
+namespace {
+
+// A value as one short string: "null", "int 5", "real 1.5", "text abc", "blob 0102".
+QString shown(const Value& v)
+{
+    switch (v.type) {
+    case Value::Type::Null: return QStringLiteral("null");
+    case Value::Type::Integer: return QStringLiteral("int %1").arg(v.integer);
+    case Value::Type::Real: return QStringLiteral("real %1").arg(v.real, 0, 'g', 17);
+    case Value::Type::Text: return QStringLiteral("text ") + QString::fromUtf8(v.bytes);
+    case Value::Type::Blob: return QStringLiteral("blob ") + QString::fromLatin1(v.bytes.toHex());
+    }
+    return {};
+}
+
+QString firstColumn(const std::vector<Row>& rows)
+{
+    QStringList texts;
+    for (const Row& row : rows)
+        texts << shown(row.at(0));
+    return texts.join(u',');
+}
+
+}  // namespace
+
+class tst_pgdriver : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void aliasAsServiceOrDatabaseName_data();
+    void aliasAsServiceOrDatabaseName();
+    void aliasIsNeverReadAsConnectionParameters();
+    void loginFailures();
+    void kinds_data();
+    void kinds();
+    void timestampWithZoneInLocalTime();
+    void textFromTheCodePage();
+    void statementWithoutColumnsRunsAndStays();
+    void refusals_data();
+    void refusals();
+    void serverErrorTexts_data();
+    void serverErrorTexts();
+    void cursorReadsOnlyTheRowsAsked();
+    void lastRowsWithoutTheRest();
+    void emptyResult();
+    void cursorTransactionEndsWithCursor();
+    void cursorInUsersTransaction();
+    void rowsThroughTheSpool_data();
+    void rowsThroughTheSpool();
+    void everyServerCallReported();
+    void brokenConnectionNoticed();
+
+private:
+    std::unique_ptr<Cursor> select(const QByteArray& sql);
+    void exec(const QByteArray& sql);
+    qint64 count(const QByteArray& table);
+    DatabaseLogin login() const;
+
+    PgEngine m_engine;
+    std::unique_ptr<PgConnection> m_shop;
+    std::vector<std::unique_ptr<Statement>> m_statements;
+};
+
+DatabaseLogin tst_pgdriver::login() const
+{
+    DatabaseLogin l;
+    l.user = "velmora";
+    l.password = pgtest::password();
+    return l;
+}
+
+void tst_pgdriver::initTestCase()
+{
+    if (!pgtest::missing().isEmpty())
+        QFAIL(qPrintable(pgtest::missing()));
+    QCOMPARE(pgtest::exec("shop",
+                          "DROP TABLE IF EXISTS drv_numbers, drv_kinds, drv_made, drv_log;"
+                          "CREATE TABLE drv_numbers AS SELECT n FROM generate_series(1, 1000) AS n;"
+                          "CREATE TABLE drv_log(id serial PRIMARY KEY, note text UNIQUE)"),
+             QString());
+}
+
+void tst_pgdriver::cleanupTestCase()
+{
+    if (pgtest::missing().isEmpty())
+        pgtest::exec("shop", "DROP TABLE IF EXISTS drv_numbers, drv_kinds, drv_made, drv_log");
+}
+
+void tst_pgdriver::init()
+{
+    const DatabaseLogin l = login();
+    m_shop = m_engine.connectAlias(QStringLiteral("shop"), &l);
+}
+
+void tst_pgdriver::cleanup()
+{
+    m_statements.clear();
+    m_shop.reset();
+    m_engine.onServerCall = nullptr;
+}
+
+std::unique_ptr<Cursor> tst_pgdriver::select(const QByteArray& sql)
+{
+    m_statements.push_back(m_shop->prepare(sql));
+    return m_statements.back()->execute();
+}
+
+void tst_pgdriver::exec(const QByteArray& sql)
+{
+    QVERIFY(m_shop->prepare(sql)->execute() == nullptr);
+}
+
+qint64 tst_pgdriver::count(const QByteArray& table)
+{
+    std::vector<Row> rows;
+    select("SELECT count(*) FROM " + table)->fetch(0, 1, rows);
+    return rows.at(0).at(0).integer;
+}
+
+void tst_pgdriver::aliasAsServiceOrDatabaseName_data()
+{
+    QTest::addColumn<QString>("alias");
+    QTest::addColumn<QString>("database");
+    QTest::newRow("service of the service file") << "velmora_shop" << "shop";
+    QTest::newRow("database name") << "depot" << "depot";
+}
+
+void tst_pgdriver::aliasAsServiceOrDatabaseName()
+{
+    QFETCH(QString, alias);
+    QFETCH(QString, database);
+    const DatabaseLogin l = login();
+    const std::unique_ptr<PgConnection> connection = m_engine.connectAlias(alias, &l);
+    const auto statement = connection->prepare("SELECT current_database()");
+    std::vector<Row> rows;
+    statement->execute()->fetch(0, 1, rows);
+    QCOMPARE(shown(rows.at(0).at(0)), QStringLiteral("text ") + database);
+}
+
+void tst_pgdriver::aliasIsNeverReadAsConnectionParameters()
+{
+    // Were the alias read as a connection string it would reach depot.
+    const DatabaseLogin l = login();
+    try {
+        m_engine.connectAlias(QStringLiteral("dbname=depot"), &l);
+        QFAIL("connected");
+    } catch (const EDBEngineError& e) {
+        QVERIFY2(e.Message().contains(QStringLiteral("database \"dbname=depot\" does not exist")), qPrintable(e.Message()));
+        QVERIFY(e.Message().contains(QStringLiteral("SQLSTATE 08001")));
+    }
+}
+
+void tst_pgdriver::loginFailures()
+{
+    // No password: the server asks for one, and libpq's user is proposed.
+    try {
+        m_engine.connectAlias(QStringLiteral("shop"), nullptr);
+        QFAIL("connected without a password");
+    } catch (const ELoginFailure& e) {
+        QVERIFY(e.passwordNeeded());
+        QCOMPARE(e.user(), QStringLiteral("velmora"));
+        QVERIFY2(e.Message().contains(QStringLiteral("no password supplied")), qPrintable(e.Message()));
+    }
+    // A wrong one: refused by the server, with its text.
+    DatabaseLogin wrong;
+    wrong.user = "velmora";
+    wrong.password = "not-the-password";
+    try {
+        m_engine.connectAlias(QStringLiteral("shop"), &wrong);
+        QFAIL("connected with a wrong password");
+    } catch (const ELoginFailure& e) {
+        QVERIFY(!e.passwordNeeded());
+        QVERIFY2(e.Message().contains(QStringLiteral("password authentication failed for user \"velmora\"")),
+                 qPrintable(e.Message()));
+        QVERIFY(!e.Message().contains(QStringLiteral("not-the-password")));
+    }
+}
+
+void tst_pgdriver::kinds_data()
+{
+    QTest::addColumn<QByteArray>("declaration");
+    QTest::addColumn<QByteArray>("literal");
+    QTest::addColumn<FieldKind>("kind");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("precision");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("int2") << QByteArray("int2") << QByteArray("-32768") << FieldKind::Smallint << 0 << 0 << 0 << "int -32768";
+    QTest::newRow("int4") << QByteArray("integer") << QByteArray("2147483647") << FieldKind::Integer << 0 << 0 << 0
+                          << "int 2147483647";
+    QTest::newRow("int8") << QByteArray("bigint") << QByteArray("-9223372036854775808") << FieldKind::Largeint << 0 << 0
+                          << 0 << "int -9223372036854775808";
+    QTest::newRow("float4") << QByteArray("real") << QByteArray("1.5") << FieldKind::Float << 0 << 0 << 0 << "real 1.5";
+    QTest::newRow("float8") << QByteArray("double precision") << QByteArray("0.1") << FieldKind::Float << 0 << 0 << 0
+                            << "real 0.10000000000000001";
+    QTest::newRow("float8 infinity") << QByteArray("float8") << QByteArray("-Infinity") << FieldKind::Float << 0 << 0 << 0
+                                     << "real -inf";
+    QTest::newRow("numeric(10,2)") << QByteArray("numeric(10,2)") << QByteArray("-12345678.9") << FieldKind::BCD << 0
+                                   << 10 << 2 << "real -12345678.9";
+    QTest::newRow("numeric") << QByteArray("numeric") << QByteArray("0.125") << FieldKind::BCD << 0 << 0 << 0
+                             << "real 0.125";
+    QTest::newRow("numeric NaN") << QByteArray("numeric(5,1)") << QByteArray("NaN") << FieldKind::BCD << 0 << 5 << 1
+                                 << "real nan";
+    QTest::newRow("money") << QByteArray("money") << QByteArray("-1234.56") << FieldKind::Currency << 0 << 0 << 0
+                           << "real -1234.5599999999999";
+    QTest::newRow("bool true") << QByteArray("boolean") << QByteArray("true") << FieldKind::Boolean << 0 << 0 << 0
+                               << "int 1";
+    QTest::newRow("bool false") << QByteArray("bool") << QByteArray("false") << FieldKind::Boolean << 0 << 0 << 0
+                                << "int 0";
+    QTest::newRow("char(5)") << QByteArray("char(5)") << QByteArray("ab") << FieldKind::String << 5 << 0 << 0
+                             << "text ab   ";
+    QTest::newRow("varchar(20)") << QByteArray("varchar(20)") << QByteArray("Привет") << FieldKind::String << 20 << 0
+                                 << 0 << "text Привет";
+    QTest::newRow("varchar") << QByteArray("varchar") << QByteArray("x") << FieldKind::String << 0 << 0 << 0 << "text x";
+    QTest::newRow("text") << QByteArray("text") << QByteArray("it's") << FieldKind::String << 0 << 0 << 0
+                          << "text it's";
+    QTest::newRow("date") << QByteArray("date") << QByteArray("2024-02-29") << FieldKind::Date << 0 << 0 << 0
+                          << "text 2024-02-29";
+    QTest::newRow("time") << QByteArray("time") << QByteArray("13:45:07") << FieldKind::Time << 0 << 0 << 0
+                          << "text 13:45:07";
+    QTest::newRow("timestamp") << QByteArray("timestamp") << QByteArray("2024-02-29 13:45:07.25")
+                               << FieldKind::SQLTimeStamp << 0 << 0 << 0 << "text 2024-02-29 13:45:07.25";
+    QTest::newRow("bytea") << QByteArray("bytea") << QByteArray("\\x00ff10") << FieldKind::Blob << 0 << 0 << 0
+                           << "blob 00ff10";
+    QTest::newRow("json as text") << QByteArray("json") << QByteArray("{\"a\": [1, 2]}") << FieldKind::String << 0 << 0
+                                  << 0 << "text {\"a\": [1, 2]}";
+    QTest::newRow("uuid as text") << QByteArray("uuid") << QByteArray("a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11")
+                                  << FieldKind::String << 0 << 0 << 0 << "text a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11";
+    QTest::newRow("array as text") << QByteArray("int4[]") << QByteArray("{1,2,3}") << FieldKind::String << 0 << 0 << 0
+                                   << "text {1,2,3}";
+    QTest::newRow("interval as text") << QByteArray("interval") << QByteArray("1 day 02:00") << FieldKind::String << 0
+                                      << 0 << 0 << "text 1 day 02:00:00";
+}
+
+void tst_pgdriver::kinds()
+{
+    QFETCH(QByteArray, declaration);
+    QFETCH(QByteArray, literal);
+    QFETCH(FieldKind, kind);
+    QFETCH(int, size);
+    QFETCH(int, precision);
+    QFETCH(int, scale);
+    QFETCH(QString, value);
+
+    QCOMPARE(pgtest::exec("shop", "DROP TABLE IF EXISTS drv_kinds; CREATE TABLE drv_kinds(v " + declaration + ", n "
+                                      + declaration + "); INSERT INTO drv_kinds VALUES ('"
+                                      + QByteArray(literal).replace("'", "''") + "', NULL)"),
+             QString());
+    auto cursor = select("SELECT v, n FROM drv_kinds");
+    const ColumnInfo& column = cursor->columns().at(0);
+    QCOMPARE(column.name, QStringLiteral("v"));
+    QCOMPARE(column.kind, kind);
+    QCOMPARE(column.size, size);
+    QCOMPARE(column.precision, precision);
+    QCOMPARE(column.scale, scale);
+    QVERIFY(column.readOnly);
+    std::vector<Row> rows;
+    QCOMPARE(cursor->fetch(0, 5, rows), 1);
+    QCOMPARE(shown(rows.at(0).at(0)), value);
+    QCOMPARE(shown(rows.at(0).at(1)), QStringLiteral("null"));
+}
+
+void tst_pgdriver::timestampWithZoneInLocalTime()
+{
+    // The same moment as the desktop's clock shows it, whatever the server's zone.
+    exec("SET TimeZone TO 'Asia/Kathmandu'");
+    auto cursor = select("SELECT CAST('2024-06-01 12:00:00.5+00' AS timestamptz)");
+    QCOMPARE(cursor->columns().at(0).kind, FieldKind::SQLTimeStamp);
+    std::vector<Row> rows;
+    cursor->fetch(0, 1, rows);
+    const QDateTime utc(QDate(2024, 6, 1), QTime(12, 0), QTimeZone::utc());
+    QCOMPARE(shown(rows.at(0).at(0)),
+             QStringLiteral("text ") + utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + ".5");
+}
+
+void tst_pgdriver::textFromTheCodePage()
+{
+    // The editor's 8-bit text reaches the server as UTF-8, and names come back.
+    auto cursor = select(codepage::fromUnicode(u"SELECT 'Привет' AS \"Имя\""));
+    QCOMPARE(cursor->columns().at(0).name, QStringLiteral("Имя"));
+    std::vector<Row> rows;
+    cursor->fetch(0, 1, rows);
+    QCOMPARE(shown(rows.at(0).at(0)), QStringLiteral("text Привет"));
+}
+
+void tst_pgdriver::statementWithoutColumnsRunsAndStays()
+{
+    exec("DROP TABLE IF EXISTS drv_made");
+    exec("CREATE TABLE drv_made(id int)");
+    exec("INSERT INTO drv_made SELECT generate_series(1, 3)");
+    // Committed: another connection sees it.
+    QCOMPARE(pgtest::exec("shop", "DO $$ BEGIN IF (SELECT count(*) FROM drv_made) <> 3 THEN RAISE 'lost'; END IF; END $$"),
+             QString());
+    exec("DROP TABLE drv_made");
+}
+
+void tst_pgdriver::refusals_data()
+{
+    QTest::addColumn<QByteArray>("sql");
+    QTest::addColumn<bool>("atPrepare");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("marker of the run") << QByteArray("SELECT n FROM drv_numbers WHERE n = ?\r\n") << false
+                                       << "The statement has parameters without values\r\nNothing was run: no value "
+                                          "is given for $1. Write the values into the statement.";
+    QTest::newRow("server's parameters") << QByteArray("SELECT n FROM drv_numbers WHERE n > $1 AND n < $2") << false
+                                         << "The statement has parameters without values\r\nNothing was run: no "
+                                            "value is given for $1, $2. Write the values into the statement.";
+    QTest::newRow("two statements") << QByteArray("DELETE FROM drv_numbers; SELECT 1") << true
+                                    << "cannot insert multiple commands into a prepared statement\r\nSQLSTATE 42601";
+}
+
+void tst_pgdriver::refusals()
+{
+    QFETCH(QByteArray, sql);
+    QFETCH(bool, atPrepare);
+    QFETCH(QString, message);
+    try {
+        auto statement = m_shop->prepare(sql);
+        QVERIFY(!atPrepare);
+        statement->execute();
+        QFAIL("executed");
+    } catch (const EDBEngineError& e) {
+        QCOMPARE(e.Message(), message);
+    }
+    QCOMPARE(count("drv_numbers"), 1000);
+}
+
+void tst_pgdriver::serverErrorTexts_data()
+{
+    QTest::addColumn<QByteArray>("sql");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no table") << QByteArray("SELECT * FROM drv_none") << "relation \"drv_none\" does not exist\r\nSQLSTATE 42P01";
+    QTest::newRow("detail") << QByteArray("INSERT INTO drv_log(id, note) VALUES (1, 'a'), (1, 'b')")
+                            << "duplicate key value violates unique constraint \"drv_log_pkey\"\r\nSQLSTATE 23505\r\n"
+                               "Key (id)=(1) already exists.";
+    QTest::newRow("hint") << QByteArray("SELECT abs(CAST('a' AS text))")
+                          << "function abs(text) does not exist\r\nSQLSTATE 42883\r\nNo function matches the given "
+                             "name and argument types. You might need to add explicit type casts.";
+    QTest::newRow("while reading") << QByteArray("SELECT 1 / (n - 500) FROM drv_numbers")
+                                   << "division by zero\r\nSQLSTATE 22012";
+}
+
+void tst_pgdriver::serverErrorTexts()
+{
+    QFETCH(QByteArray, sql);
+    QFETCH(QString, message);
+    try {
+        auto cursor = select(sql);
+        std::vector<Row> rows;
+        if (cursor)
+            cursor->fetch(0, 1000, rows);
+        QFAIL("no failure");
+    } catch (const EDBEngineError& e) {
+        QCOMPARE(e.Message(), message);
+    }
+}
+
+void tst_pgdriver::cursorReadsOnlyTheRowsAsked()
+{
+    auto cursor = select("SELECT n FROM drv_numbers ORDER BY n");
+    std::vector<Row> rows;
+    QCOMPARE(cursor->rowsReadFromEngine(), 0);
+    QCOMPARE(cursor->fetch(0, 3, rows), 3);
+    QCOMPARE(firstColumn(rows), QStringLiteral("int 1,int 2,int 3"));
+    rows.clear();
+    QCOMPARE(cursor->fetch(3, 2, rows), 2);   // straight on
+    QCOMPARE(firstColumn(rows), QStringLiteral("int 4,int 5"));
+    rows.clear();
+    QCOMPARE(cursor->fetch(600, 2, rows), 2);   // a jump forward
+    QCOMPARE(firstColumn(rows), QStringLiteral("int 601,int 602"));
+    rows.clear();
+    QCOMPARE(cursor->fetch(10, 2, rows), 2);    // and back
+    QCOMPARE(firstColumn(rows), QStringLiteral("int 11,int 12"));
+    rows.clear();
+    QCOMPARE(cursor->fetch(998, 5, rows), 2);   // the end
+    QCOMPARE(firstColumn(rows), QStringLiteral("int 999,int 1000"));
+    QCOMPARE(cursor->fetch(1000, 5, rows), 0);
+    QCOMPARE(cursor->rowsReadFromEngine(), 11);
+}
+
+void tst_pgdriver::lastRowsWithoutTheRest()
+{
+    auto cursor = select("SELECT n FROM drv_numbers ORDER BY n");
+    std::vector<Row> rows;
+    QCOMPARE(cursor->fetch(0, 4, rows), 4);
+    rows.clear();
+    QCOMPARE(cursor->fetchLast(3, rows), 997);
+    QCOMPARE(firstColumn(rows), QStringLiteral("int 998,int 999,int 1000"));
+    QCOMPARE(cursor->rowsReadFromEngine(), 7);
+    rows.clear();
+    QCOMPARE(cursor->fetchLast(2, rows), 998);   // the end is known now
+    QCOMPARE(firstColumn(rows), QStringLiteral("int 999,int 1000"));
+    rows.clear();
+    QCOMPARE(cursor->fetch(0, 1, rows), 1);
+    QCOMPARE(firstColumn(rows), QStringLiteral("int 1"));
+
+    // From a fresh cursor, and asking for more rows than there are.
+    auto fresh = select("SELECT n FROM drv_numbers WHERE n <= 4 ORDER BY n");
+    rows.clear();
+    QCOMPARE(fresh->fetchLast(10, rows), 0);
+    QCOMPARE(firstColumn(rows), QStringLiteral("int 1,int 2,int 3,int 4"));
+}
+
+void tst_pgdriver::emptyResult()
+{
+    auto cursor = select("SELECT n FROM drv_numbers WHERE n < 0");
+    QCOMPARE(cursor->columns().size(), size_t(1));
+    std::vector<Row> rows;
+    QCOMPARE(cursor->fetch(0, 5, rows), 0);
+    QCOMPARE(cursor->fetchLast(5, rows), 0);
+    QVERIFY(rows.empty());
+}
+
+void tst_pgdriver::cursorTransactionEndsWithCursor()
+{
+    PGconn* connection = m_shop->link()->handle();
+    {
+        auto cursor = select("SELECT n FROM drv_numbers");
+        QCOMPARE(PQtransactionStatus(connection), PQTRANS_INTRANS);
+        m_statements.clear();
+    }
+    QCOMPARE(PQtransactionStatus(connection), PQTRANS_IDLE);
+}
+
+void tst_pgdriver::cursorInUsersTransaction()
+{
+    // The user's own transaction is left to the user, also when a query in it
+    // cannot be a cursor.
+    PGconn* connection = m_shop->link()->handle();
+    exec("BEGIN");
+    exec("INSERT INTO drv_log(note) VALUES ('in transaction')");
+    {
+        auto cursor = select("SELECT note FROM drv_log WHERE note = 'in transaction' FOR UPDATE");
+        std::vector<Row> rows;
+        QCOMPARE(cursor->fetch(0, 5, rows), 1);
+        auto second = select("SELECT count(*) FROM drv_log");
+        QVERIFY(second->fetch(0, 1, rows) == 1);
+        m_statements.clear();
+    }
+    QCOMPARE(PQtransactionStatus(connection), PQTRANS_INTRANS);
+    exec("ROLLBACK");
+    QCOMPARE(count("drv_log WHERE note = 'in transaction'"), 0);
+}
+
+void tst_pgdriver::rowsThroughTheSpool_data()
+{
+    QTest::addColumn<QByteArray>("sql");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("INSERT RETURNING") << QByteArray("INSERT INTO drv_log(note) SELECT 'returned ' || n FROM "
+                                                    "generate_series(1, 250) AS n RETURNING note")
+                                      << 250;
+    QTest::newRow("SHOW") << QByteArray("SHOW DateStyle") << 1;
+    QTest::newRow("EXPLAIN") << QByteArray("EXPLAIN SELECT * FROM drv_numbers ORDER BY n") << -1;
+    QTest::newRow("FOR UPDATE") << QByteArray("SELECT n FROM drv_numbers FOR UPDATE") << 1000;
+    QTest::newRow("data-changing WITH")
+        << QByteArray("WITH gone AS (DELETE FROM drv_log WHERE note LIKE 'returned %' RETURNING note) SELECT * FROM gone")
+        << 250;
+}
+
+void tst_pgdriver::rowsThroughTheSpool()
+{
+    QFETCH(QByteArray, sql);
+    QFETCH(int, rows);
+    auto cursor = select(sql);
+    QVERIFY(cursor);
+    // Run to the end at once: nothing stays open on the server.
+    QCOMPARE(PQtransactionStatus(m_shop->link()->handle()), PQTRANS_IDLE);
+    std::vector<Row> read;
+    const qint64 first = cursor->fetchLast(3, read);
+    if (rows >= 0) {
+        QCOMPARE(cursor->rowsReadFromEngine(), rows);
+        QCOMPARE(first, rows - 3 < 0 ? 0 : rows - 3);
+    }
+    read.clear();
+    QCOMPARE(cursor->fetch(0, 2, read), std::min(rows < 0 ? 2 : rows, 2));
+    if (sql.startsWith("INSERT")) {
+        QCOMPARE(shown(read.at(0).at(0)), QStringLiteral("text returned 1"));
+        QCOMPARE(count("drv_log WHERE note LIKE 'returned %'"), 250);
+    }
+    if (sql.startsWith("SHOW"))
+        QCOMPARE(shown(read.at(0).at(0)), QStringLiteral("text ISO, MDY"));
+}
+
+void tst_pgdriver::everyServerCallReported()
+{
+    int reports = 0;
+    m_engine.onServerCall = [&reports] { ++reports; };
+    auto cursor = select("SELECT n FROM drv_numbers");
+    // prepare, BEGIN, DECLARE: each reported as it starts and as it ends
+    QCOMPARE(reports, 6);
+    std::vector<Row> rows;
+    cursor->fetch(0, 10, rows);
+    QCOMPARE(reports, 8);
+    cursor->fetch(2, 3, rows);   // within rows read before, still asked of the server
+    QCOMPARE(reports, 10);
+}
+
+void tst_pgdriver::brokenConnectionNoticed()
+{
+    QVERIFY(m_shop->usable());
+    QCOMPARE(pgtest::exec("shop", "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                  "WHERE datname = 'shop' AND pid <> pg_backend_pid()"),
+             QString());
+    QTRY_VERIFY(!m_shop->usable());
+}
+
+QTEST_GUILESS_MAIN(tst_pgdriver)
+#include "tst_pgdriver.moc"

@@ -1,0 +1,75 @@
+// The throwaway PostgreSQL server that the test command starts beside the
+// suite (scripts/pg-test-server.sh): role velmora, databases shop and depot,
+// service velmora_shop. Tests reach it as the program does, through libpq's
+// environment; the role's password comes only in VELMORA_TEST_PGPASSWORD.
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+
+namespace pgtest {
+
+// Empty when the server is there; otherwise why the server tests cannot run.
+inline QString missing()
+{
+    if (qEnvironmentVariableIsEmpty("VELMORA_TEST_PGPASSWORD") || qEnvironmentVariableIsEmpty("PGPORT"))
+        return QStringLiteral("No test server: these tests need the throwaway PostgreSQL server that `make test` "
+                              "starts. Run them with `make test`, or one by hand with "
+                              "`scripts/pg-test-server.sh <test binary>`.");
+    return {};
+}
+
+inline QByteArray password()
+{
+    return qgetenv("VELMORA_TEST_PGPASSWORD");
+}
+
+// Runs sql on database as the test role, outside the program; the error
+// text, or empty on success.
+inline QString exec(const char* database, const QByteArray& sql)
+{
+    const QByteArray pw = password();
+    const char* keywords[] = {"dbname", "password", nullptr};
+    const char* values[] = {database, pw.constData(), nullptr};
+    PGconn* connection = PQconnectdbParams(keywords, values, 0);
+    QString error;
+    if (PQstatus(connection) != CONNECTION_OK) {
+        error = QString::fromUtf8(PQerrorMessage(connection));
+    } else {
+        PQsetNoticeProcessor(connection, [](void*, const char*) {}, nullptr);
+        PGresult* result = PQexec(connection, sql.constData());
+        const ExecStatusType status = PQresultStatus(result);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            error = QString::fromUtf8(PQresultErrorMessage(result));
+        PQclear(result);
+    }
+    PQfinish(connection);
+    return error;
+}
+
+// Stops or starts the server (pg_ctl as the cluster's owner when running as
+// root); false when pg_ctl failed.
+inline bool control(const QString& action)
+{
+    const QString pgCtl = qEnvironmentVariable("VELMORA_TEST_PGBIN") + QStringLiteral("/pg_ctl");
+    QStringList arguments{QStringLiteral("-D"), qEnvironmentVariable("VELMORA_TEST_PGDATA"), QStringLiteral("-w"),
+                          QStringLiteral("-m"), QStringLiteral("fast"), action};
+    if (action == QStringLiteral("start"))
+        arguments << QStringLiteral("-l") << qEnvironmentVariable("VELMORA_TEST_PGDATA") + QStringLiteral("/../log");
+    QString program = pgCtl;
+    if (::geteuid() == 0) {
+        arguments.prepend(pgCtl);
+        arguments = QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--")} + arguments;
+        program = QStringLiteral("runuser");
+    }
+    QProcess process;
+    process.setWorkingDirectory(QStringLiteral("/"));
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+}  // namespace pgtest
