@@ -23,9 +23,11 @@ bool PgLink::usable()
     if (socket.fd < 0)
         return false;
     // Readable while idle means the server said something unasked: a
-    // notification, or its last words before it closed the connection.
-    if (::poll(&socket, 1, 0) > 0)
-        PQconsumeInput(m_connection);
+    // notification, or its last words before it closed the connection, and
+    // then the end of the stream, which libpq takes for a lost connection.
+    for (int reads = 0; reads < 16 && ::poll(&socket, 1, 0) > 0; ++reads)
+        if (!PQconsumeInput(m_connection))
+            break;
     return PQstatus(m_connection) == CONNECTION_OK;
 }
 

@@ -7,11 +7,13 @@ packages=(
     # the build
     cmake g++ make ninja-build pkg-config
     qt6-base-dev libgl-dev
-    libsqlite3-dev
+    libsqlite3-dev libpq-dev
     # the window's standard sans-serif
     fonts-dejavu-core
     # the tests: an X server, a window manager and tools to drive them
     sqlite3 xvfb openbox xdotool x11-utils
+    # the server databases' tests run their own PostgreSQL cluster
+    postgresql-15
 )
 
 missing=()
@@ -27,6 +29,10 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 export DEBIAN_FRONTEND=noninteractive
+# The tests start a cluster of their own; Debian is not to create and start
+# its standard one on port 5432 when the server is installed.
+mkdir -p /etc/postgresql-common/createcluster.d
+echo 'create_main_cluster = false' >/etc/postgresql-common/createcluster.d/no-main.conf
 echo "Installing: ${missing[*]}"
 if ! apt-get install -y --no-install-recommends "${missing[@]}"; then
     apt-get update

@@ -50,14 +50,14 @@ inline QString exec(const char* database, const QByteArray& sql)
     return error;
 }
 
-// Stops or starts the server (pg_ctl as the cluster's owner when running as
+// Stops, starts or restarts the server (pg_ctl as the cluster's owner when running as
 // root); false when pg_ctl failed.
 inline bool control(const QString& action)
 {
     const QString pgCtl = qEnvironmentVariable("VELMORA_TEST_PGBIN") + QStringLiteral("/pg_ctl");
     QStringList arguments{QStringLiteral("-D"), qEnvironmentVariable("VELMORA_TEST_PGDATA"), QStringLiteral("-w"),
                           QStringLiteral("-m"), QStringLiteral("fast"), action};
-    if (action == QStringLiteral("start"))
+    if (action != QStringLiteral("stop"))
         arguments << QStringLiteral("-l") << qEnvironmentVariable("VELMORA_TEST_PGDATA") + QStringLiteral("/../log");
     QString program = pgCtl;
     if (::geteuid() == 0) {

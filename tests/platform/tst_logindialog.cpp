@@ -1,0 +1,113 @@
+// The "Database Login" dialog: its fields, what OK and Cancel give back, and
+// that the password it held is overwritten, not only let go.
+#include "platform/logindialog.h"
+#include "platform/secret.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+class tst_logindialog : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { SetLoginDialogSeam(nullptr); }
+    void look();
+    void focusOnWhatIsMissing_data();
+    void focusOnWhatIsMissing();
+    void okGivesWhatWasTyped();
+    void cancelChangesNothing();
+    void passwordFieldWiped();
+    void wipeOverwritesInPlace();
+};
+
+void tst_logindialog::look()
+{
+    TLoginDialog dialog(QStringLiteral("shop"), QStringLiteral("velmora"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Database Login"));
+    QCOMPARE(dialog.DatabaseName->text(), QStringLiteral("shop"));
+    QCOMPARE(dialog.UserName->text(), QStringLiteral("velmora"));
+    QCOMPARE(dialog.Password->echoMode(), QLineEdit::Password);
+    QCOMPARE(dialog.OKButton->text(), QStringLiteral("OK"));
+    QCOMPARE(dialog.CancelButton->text(), QStringLiteral("Cancel"));
+    QVERIFY(dialog.OKButton->isDefault());
+    QVERIFY(dialog.isModal());
+}
+
+void tst_logindialog::focusOnWhatIsMissing_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<bool>("onPassword");
+    QTest::newRow("user proposed") << "velmora" << true;
+    QTest::newRow("no user") << "" << false;
+}
+
+void tst_logindialog::focusOnWhatIsMissing()
+{
+    QFETCH(QString, user);
+    QFETCH(bool, onPassword);
+    TLoginDialog dialog(QStringLiteral("shop"), user);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QCOMPARE(dialog.focusWidget(), onPassword ? dialog.Password : dialog.UserName);
+}
+
+void tst_logindialog::okGivesWhatWasTyped()
+{
+    SetLoginDialogSeam([](TLoginDialog& dialog) {
+        QTest::keyClicks(dialog.UserName, QStringLiteral("2"));
+        QTest::keyClicks(dialog.Password, QStringLiteral("word "));
+        dialog.Password->insert(QStringLiteral("пароль"));
+        dialog.OKButton->click();
+    });
+    QByteArray user = "velmora";
+    QByteArray password;
+    QVERIFY(LoginDialog(QStringLiteral("shop"), user, password));
+    QCOMPARE(user, QByteArray("velmora2"));
+    QCOMPARE(QString::fromUtf8(password), QStringLiteral("word пароль"));
+}
+
+void tst_logindialog::cancelChangesNothing()
+{
+    SetLoginDialogSeam([](TLoginDialog& dialog) {
+        QTest::keyClicks(dialog.Password, QStringLiteral("typed"));
+        dialog.CancelButton->click();
+    });
+    QByteArray user = "velmora";
+    QByteArray password;
+    QVERIFY(!LoginDialog(QStringLiteral("shop"), user, password));
+    QCOMPARE(user, QByteArray("velmora"));
+    QVERIFY(password.isEmpty());
+}
+
+void tst_logindialog::passwordFieldWiped()
+{
+    TLoginDialog dialog(QStringLiteral("shop"), QString());
+    QTest::keyClicks(dialog.Password, QStringLiteral("secret"));
+    const QString held = dialog.Password->text();   // shares the field's buffer
+    QCOMPARE(dialog.TakePassword(), QByteArray("secret"));
+    QVERIFY(dialog.Password->text().isEmpty());
+    QCOMPARE(held, QString(6, QChar(0)));
+}
+
+void tst_logindialog::wipeOverwritesInPlace()
+{
+    QByteArray bytes("password");
+    bytes.detach();
+    const QByteArray sharer = bytes;
+    secret::wipe(bytes);
+    QVERIFY(bytes.isEmpty());
+    QCOMPARE(sharer, QByteArray(8, '\0'));
+
+    QString text = QString::fromLatin1("password");
+    const QString textSharer = text;
+    secret::wipe(text);
+    QCOMPARE(textSharer, QString(8, QChar(0)));
+
+    QString literal = QStringLiteral("in the program image");
+    secret::wipe(literal);   // only let go: the image is read-only
+    QVERIFY(literal.isEmpty());
+}
+
+QTEST_MAIN(tst_logindialog)
+#include "tst_logindialog.moc"

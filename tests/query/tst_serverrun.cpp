@@ -1,0 +1,379 @@
+// Runs on server databases named through aliases, on the throwaway test
+// server: the login dialog and what is kept of it, routing and its refusals,
+// the run's outcomes, browsing through the server's cursor, a server that
+// goes away while a result is browsed, and the SQL-wait cursor.
+#include "engine/pgengine.h"
+#include "platform/logindialog.h"
+#include "query/regionalsettings.h"
+#include "runfixture.h"
+#include "tests/pgtestserver.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+class tst_serverrun : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void loginDialogThenKept();
+    void loginCancelled();
+    void wrongPasswordThenAskedAgain();
+    void loginForgottenWithTheSession();
+    void aliasRoutes_data();
+    void aliasRoutes();
+    void twoAliasesRunNothing();
+    void outcomes_data();
+    void outcomes();
+    void browsingThroughTheCursor();
+    void lastRowsOfLargeResult();
+    void insertReturningThroughTheSpool();
+    void serverGoneWhileBrowsing();
+    void sqlWaitCursor();
+    void noSqlWaitCursorOnStandardDatabase();
+
+private:
+    QString run(const QByteArray& sql);
+    QString window() const;
+
+    std::unique_ptr<RunFixture> m_fixture;
+    std::unique_ptr<TQuery> m_query;
+    QStringList m_asked;          // aliases the login dialog was shown for
+    QStringList m_messages;       // every failure message of the test
+    QByteArray m_typedPassword;   // null: Cancel
+    bool m_cursorWhileAsked = false;
+};
+
+void tst_serverrun::initTestCase()
+{
+    if (!pgtest::missing().isEmpty())
+        QFAIL(qPrintable(pgtest::missing()));
+    QCOMPARE(pgtest::exec("shop", "DROP TABLE IF EXISTS srv_items, srv_log, srv_made; DROP SCHEMA IF EXISTS sales CASCADE;"
+                                  "CREATE TABLE srv_items AS SELECT n AS id, 'item ' || n AS name "
+                                  "FROM generate_series(1, 100) AS n;"
+                                  "CREATE TABLE srv_log(id serial PRIMARY KEY, note text);"
+                                  "CREATE SCHEMA sales; CREATE TABLE sales.\"Orders\"(\"Amount\" numeric(8,2));"
+                                  "INSERT INTO sales.\"Orders\" VALUES (12.5)"),
+             QString());
+    QCOMPARE(pgtest::exec("depot", "DROP TABLE IF EXISTS srv_things; CREATE TABLE srv_things AS "
+                                   "SELECT n AS id FROM generate_series(1, 3) AS n"),
+             QString());
+    RegionalSettings::setCurrent(RegionalSettings::fromLocale(QLocale(QStringLiteral("en_US"))));
+}
+
+void tst_serverrun::cleanupTestCase()
+{
+    SetLoginDialogSeam(nullptr);
+    if (!pgtest::missing().isEmpty())
+        return;
+    pgtest::exec("shop", "DROP TABLE IF EXISTS srv_items, srv_log, srv_made; DROP SCHEMA IF EXISTS sales CASCADE");
+    pgtest::exec("depot", "DROP TABLE IF EXISTS srv_things");
+}
+
+void tst_serverrun::init()
+{
+    m_fixture = std::make_unique<RunFixture>();
+    m_query = std::make_unique<TQuery>(nullptr);
+    m_query->setObjectName(QStringLiteral("Query1"));
+    m_query->SetWindowSize(5);
+    m_asked.clear();
+    m_typedPassword = pgtest::password();
+    SetLoginDialogSeam([this](TLoginDialog& dialog) {
+        m_asked << dialog.DatabaseName->text();
+        m_cursorWhileAsked = QGuiApplication::overrideCursor() != nullptr;
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Database Login"));
+        QCOMPARE(dialog.UserName->text(), QStringLiteral("velmora"));   // libpq's default user
+        QCOMPARE(dialog.Password->echoMode(), QLineEdit::Password);
+        QCOMPARE(dialog.OKButton->text(), QStringLiteral("OK"));
+        QCOMPARE(dialog.CancelButton->text(), QStringLiteral("Cancel"));
+        if (m_typedPassword.isNull()) {
+            dialog.CancelButton->click();
+        } else {
+            dialog.Password->setText(QString::fromUtf8(m_typedPassword));
+            dialog.OKButton->click();
+        }
+    });
+}
+
+void tst_serverrun::cleanup()
+{
+    m_query.reset();
+    m_fixture.reset();
+    // Nothing that reached the user ever showed the password.
+    for (const QString& message : std::as_const(m_messages))
+        QVERIFY2(!message.contains(QString::fromUtf8(pgtest::password())), "a message shows the password");
+    m_messages.clear();
+}
+
+QString tst_serverrun::run(const QByteArray& sql)
+{
+    const QString outcome = ::run(*m_query, sql.split('\n'));
+    if (outcome != QStringLiteral("open"))
+        m_messages << outcome;
+    return outcome;
+}
+
+// The window's rows, first column, with the current one marked.
+QString tst_serverrun::window() const
+{
+    QStringList rows;
+    for (int i = 0; i < m_query->WindowRowCount(); ++i)
+        rows << (i == m_query->CurrentWindowRow() ? u'>' + m_query->CellText(i, 0) : m_query->CellText(i, 0));
+    return rows.join(u' ');
+}
+
+void tst_serverrun::loginDialogThenKept()
+{
+    QCOMPARE(run("SELECT id, name FROM \":shop:srv_items\" ORDER BY id"), QStringLiteral("open"));
+    QCOMPARE(m_asked, QStringList{QStringLiteral("shop")});
+    QVERIFY(!m_cursorWhileAsked);   // a normal pointer over the dialog
+    QCOMPARE(fieldNames(*m_query), (QStringList{QStringLiteral("id"), QStringLiteral("name")}));
+    QCOMPARE(m_query->CellText(0, 1), QStringLiteral("item 1"));
+
+    // Later runs use the connection and login kept; another alias asks anew.
+    QCOMPARE(run("SELECT count(*) FROM \":shop:srv_items\""), QStringLiteral("open"));
+    QCOMPARE(m_asked.size(), 1);
+    QCOMPARE(run("SELECT count(*) FROM \":depot:srv_things\""), QStringLiteral("open"));
+    QCOMPARE(m_asked, (QStringList{QStringLiteral("shop"), QStringLiteral("depot")}));
+}
+
+void tst_serverrun::loginCancelled()
+{
+    m_typedPassword = QByteArray();
+    const QString outcome = run("SELECT * FROM \":shop:srv_items\"");
+    QVERIFY2(outcome.startsWith(QStringLiteral("EDBEngineError: connection to server at \"127.0.0.1\"")), qPrintable(outcome));
+    QVERIFY2(outcome.contains(QStringLiteral("fe_sendauth: no password supplied")), qPrintable(outcome));
+    QVERIFY(!m_query->Active());
+    // Nothing kept: the next run asks again.
+    m_typedPassword = pgtest::password();
+    QCOMPARE(run("SELECT * FROM \":shop:srv_items\""), QStringLiteral("open"));
+    QCOMPARE(m_asked.size(), 2);
+}
+
+void tst_serverrun::wrongPasswordThenAskedAgain()
+{
+    m_typedPassword = "wrong password";
+    const QString outcome = run("SELECT * FROM \":shop:srv_items\"");
+    QVERIFY2(outcome.contains(QStringLiteral("password authentication failed for user \"velmora\"")), qPrintable(outcome));
+    QVERIFY(!outcome.contains(QStringLiteral("wrong password")));
+    m_typedPassword = pgtest::password();
+    QCOMPARE(run("SELECT * FROM \":shop:srv_items\""), QStringLiteral("open"));
+    QCOMPARE(m_asked.size(), 2);
+}
+
+void tst_serverrun::loginForgottenWithTheSession()
+{
+    QCOMPARE(run("SELECT 1 FROM \":shop:srv_items\" LIMIT 1"), QStringLiteral("open"));
+    m_query->Close();
+    m_fixture->newSession();   // as after a restart of the program
+    QCOMPARE(run("SELECT 1 FROM \":shop:srv_items\" LIMIT 1"), QStringLiteral("open"));
+    QCOMPARE(m_asked.size(), 2);
+}
+
+void tst_serverrun::aliasRoutes_data()
+{
+    QTest::addColumn<QByteArray>("sql");
+    QTest::addColumn<QString>("firstCell");
+    QTest::newRow("service") << QByteArray("SELECT current_database() FROM \":velmora_shop:srv_items\" LIMIT 1") << "shop";
+    QTest::newRow("database name") << QByteArray("SELECT current_database() FROM \":depot:srv_things\" LIMIT 1")
+                                   << "depot";
+    QTest::newRow("dotted, mixed case") << QByteArray("SELECT \"Amount\" FROM \":shop:sales.Orders\"") << "12.5";
+    QTest::newRow("unqualified names then on that database")
+        << QByteArray("SELECT count(*) FROM \":shop:srv_items\" JOIN srv_log ON false") << "0";
+    QTest::newRow("no alias: the standard database") << QByteArray("SELECT sqlite_version() IS NOT NULL") << "1";
+}
+
+void tst_serverrun::aliasRoutes()
+{
+    QFETCH(QByteArray, sql);
+    QFETCH(QString, firstCell);
+    QCOMPARE(run(sql), QStringLiteral("open"));
+    QCOMPARE(m_query->CellText(0, 0), firstCell);
+}
+
+void tst_serverrun::twoAliasesRunNothing()
+{
+    QCOMPARE(run("INSERT INTO \":shop:srv_items\"(id) SELECT id FROM \":depot:srv_things\""),
+             QStringLiteral("EDBEngineError: The statement names tables of more than one database\r\n"
+                            "It names tables of the aliases \"shop\", \"depot\"; a statement runs on one database. "
+                            "Nothing was run."));
+    QVERIFY(m_asked.isEmpty());   // not even connected
+    QCOMPARE(run("SELECT count(*) FROM \":shop:srv_items\""), QStringLiteral("open"));
+    QCOMPARE(m_query->CellText(0, 0), QStringLiteral("100"));
+}
+
+void tst_serverrun::outcomes_data()
+{
+    QTest::addColumn<QByteArray>("sql");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QByteArray>("check");   // a query whose first cell then shows "1"
+    const QString noCursor = QStringLiteral("ENoResultSet: Error creating cursor handle");
+    QTest::newRow("create table") << QByteArray("CREATE TABLE \":shop:srv_made\"(id int)") << noCursor
+                                  << QByteArray("SELECT count(*) + 1 FROM \":shop:srv_made\"");
+    QTest::newRow("insert") << QByteArray("INSERT INTO \":shop:srv_made\" VALUES (7)") << noCursor
+                            << QByteArray("SELECT count(*) FROM \":shop:srv_made\" WHERE id = 7");
+    QTest::newRow("marker") << QByteArray("SELECT * FROM \":shop:srv_items\" WHERE id = :id")
+                            << "EDatabaseError: Query1: Field 'id' is of an unknown type" << QByteArray();
+    QTest::newRow("cast written out")
+        << QByteArray("SELECT CAST(id AS text) || ':' FROM \":shop:srv_items\" WHERE id = 1") << "open" << QByteArray();
+    QTest::newRow("server's error")
+        << QByteArray("SELECT nothing FROM \":shop:srv_items\"")
+        << "EDBEngineError: column \"nothing\" does not exist\r\nSQLSTATE 42703" << QByteArray();
+    QTest::newRow("two statements") << QByteArray("DELETE FROM \":shop:srv_items\"; SELECT 1")
+                                    << "EDBEngineError: cannot insert multiple commands into a prepared statement\r\n"
+                                       "SQLSTATE 42601"
+                                    << QByteArray("SELECT CAST(count(*) = 100 AS int) FROM \":shop:srv_items\"");
+}
+
+void tst_serverrun::outcomes()
+{
+    QFETCH(QByteArray, sql);
+    QFETCH(QString, outcome);
+    QFETCH(QByteArray, check);
+    QCOMPARE(run(sql), outcome);
+    QCOMPARE(m_query->Active(), outcome == QStringLiteral("open"));
+    if (!check.isEmpty()) {
+        QCOMPARE(run(check), QStringLiteral("open"));
+        QCOMPARE(m_query->CellText(0, 0), QStringLiteral("1"));
+    }
+}
+
+void tst_serverrun::browsingThroughTheCursor()
+{
+    QCOMPARE(run("SELECT id FROM \":shop:srv_items\" ORDER BY id"), QStringLiteral("open"));
+    QCOMPARE(window(), QStringLiteral(">1 2 3 4 5"));
+    QCOMPARE(m_query->RowsReadFromEngine(), 5);
+
+    struct Move {
+        int by;   // 0: Last, -1000: First
+        const char* shown;
+        qint64 read;   // rows from the server so far
+    };
+    const Move moves[] = {
+        {4, "1 2 3 4 >5", 5},         // within the window: nothing read
+        {1, "2 3 4 5 >6", 6},         // one row comes in
+        {5, "7 8 9 10 >11", 11},
+        {50, "57 58 59 60 >61", 16},  // only the rows that will be shown
+        {-3, "57 >58 59 60 61", 16},
+        {-10, ">48 49 50 51 52", 21},
+        {0, "96 97 98 99 >100", 26},  // the last rows, nothing between
+        {1, "96 97 98 99 >100", 26},
+        {-1000, ">1 2 3 4 5", 31},
+        {-1, ">1 2 3 4 5", 31},
+    };
+    for (const Move& move : moves) {
+        if (move.by == 0)
+            m_query->Last();
+        else if (move.by == -1000)
+            m_query->First();
+        else
+            m_query->MoveBy(move.by);
+        QCOMPARE(window(), QString::fromLatin1(move.shown));
+        QVERIFY(m_query->WindowRowCount() <= 5);
+        QCOMPARE(m_query->RowsReadFromEngine(), move.read);
+    }
+}
+
+void tst_serverrun::lastRowsOfLargeResult()
+{
+    // Far more rows than any window: Last reads the last ones only.
+    QCOMPARE(run("SELECT n FROM generate_series(1, 200000) AS n, \":shop:srv_items\" WHERE srv_items.id = 1"),
+             QStringLiteral("open"));
+    m_query->Last();
+    QCOMPARE(window(), QStringLiteral("199996 199997 199998 199999 >200000"));
+    QCOMPARE(m_query->RowsReadFromEngine(), 10);
+    QCOMPARE(m_query->RecordCount(), 200000);
+    QVERIFY(m_query->BytesHeld() < 64 * 1024);
+}
+
+void tst_serverrun::insertReturningThroughTheSpool()
+{
+    QCOMPARE(run("INSERT INTO \":shop:srv_log\"(note) SELECT 'note ' || n FROM generate_series(1, 12) AS n "
+                 "RETURNING note"),
+             QStringLiteral("open"));
+    QCOMPARE(m_query->RowsReadFromEngine(), 12);   // the statement ran to its end
+    QCOMPARE(window(), QStringLiteral(">note 1 note 2 note 3 note 4 note 5"));
+    m_query->Last();
+    QCOMPARE(window(), QStringLiteral("note 8 note 9 note 10 note 11 >note 12"));
+    QCOMPARE(run("SELECT count(*) FROM \":shop:srv_log\" WHERE note LIKE 'note %'"), QStringLiteral("open"));
+    QCOMPARE(m_query->CellText(0, 0), QStringLiteral("12"));
+}
+
+void tst_serverrun::serverGoneWhileBrowsing()
+{
+    QCOMPARE(run("SELECT id FROM \":shop:srv_items\" ORDER BY id"), QStringLiteral("open"));
+    QVERIFY(pgtest::control(QStringLiteral("stop")));
+    QString failure;
+    try {
+        m_query->MoveBy(50);
+    } catch (const EDBEngineError& e) {
+        failure = e.Message();
+    }
+    m_messages << failure;
+    const bool started = pgtest::control(QStringLiteral("start"));
+    QVERIFY(started);
+    QVERIFY2(failure.contains(QStringLiteral("terminating connection due to administrator command"))
+                 || failure.contains(QStringLiteral("server closed the connection unexpectedly")),
+             qPrintable(failure));
+    QCOMPARE(window(), QStringLiteral(">1 2 3 4 5"));   // the move failed as a whole
+    // The next run connects again, with the login kept.
+    QCOMPARE(run("SELECT id FROM \":shop:srv_items\" ORDER BY id"), QStringLiteral("open"));
+    QCOMPARE(window(), QStringLiteral(">1 2 3 4 5"));
+
+    // A connection the server closed while it was idle is noticed before use.
+    m_query->Close();
+    QVERIFY(pgtest::control(QStringLiteral("restart")));
+    QCOMPARE(run("SELECT id FROM \":shop:srv_items\" ORDER BY id"), QStringLiteral("open"));
+    QCOMPARE(m_asked.size(), 1);
+}
+
+void tst_serverrun::sqlWaitCursor()
+{
+    QCOMPARE(run("SELECT 1 FROM \":shop:srv_items\" LIMIT 1"), QStringLiteral("open"));
+    QTRY_VERIFY(!QGuiApplication::overrideCursor());
+
+    // Each report of a call to the server finds the SQL-wait cursor shown.
+    PgEngine& server = DefaultSession().server();
+    const std::function<void()> shown = server.onServerCall;
+    QList<int> seen;
+    server.onServerCall = [&] {
+        shown();
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        seen << (cursor ? int(cursor->shape()) : -1);
+    };
+    QElapsedTimer sinceRun;
+    QCOMPARE(run("SELECT id FROM \":shop:srv_items\" ORDER BY id"), QStringLiteral("open"));
+    sinceRun.start();
+    QVERIFY(!seen.isEmpty());
+    QCOMPARE(seen, QList<int>(seen.size(), int(Qt::BusyCursor)));
+    // It stays until more than 50 ms have passed since the last call.
+    QVERIFY(QGuiApplication::overrideCursor());
+    QTRY_VERIFY(!QGuiApplication::overrideCursor());
+    QVERIFY(sinceRun.elapsed() >= 50);
+
+    // A run that ends with an engine error or without a cursor: normal at once.
+    QVERIFY(run("SELECT nothing FROM \":shop:srv_items\"").startsWith(QStringLiteral("EDBEngineError")));
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QCOMPARE(run("UPDATE \":shop:srv_items\" SET id = id WHERE false"),
+             QStringLiteral("ENoResultSet: Error creating cursor handle"));
+    QVERIFY(!QGuiApplication::overrideCursor());
+    server.onServerCall = shown;
+}
+
+void tst_serverrun::noSqlWaitCursorOnStandardDatabase()
+{
+    QCOMPARE(run("SELECT 1"), QStringLiteral("open"));
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QCOMPARE(run("CREATE TABLE t(a)"), QStringLiteral("ENoResultSet: Error creating cursor handle"));
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QVERIFY(m_asked.isEmpty());
+}
+
+QTEST_MAIN(tst_serverrun)
+#include "tst_serverrun.moc"
