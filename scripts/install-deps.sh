@@ -14,6 +14,8 @@ packages=(
     sqlite3 xvfb openbox xdotool x11-utils
     # the server databases' tests run their own PostgreSQL cluster
     postgresql-15
+    # the sanitizer build and the fuzzers (libFuzzer comes with clang's runtime)
+    clang-14 libclang-rt-14-dev
 )
 
 missing=()
