@@ -1,0 +1,255 @@
+// Browsing a large PostgreSQL table in the real window, against psql reading
+// the same result: printing it all to /dev/null with its default settings
+// (the whole result held in memory) and with FETCH_COUNT=1000 (a cursor read
+// a thousand rows at a time). Builds bench_rows(id, name, amount, created,
+// flag) in the test server's database shop, runs SELECT * FROM ":shop:bench_rows"
+// from the editor and times the first screen, Ctrl+End, Ctrl+Home and
+// 100 x Page Down, with the process's memory before and after. Prints
+// figures; asserts nothing. Runs beside the throwaway server:
+//
+//   scripts/pg-test-server.sh build/bench/pgbench [--quick] [--rows N] [--keep]
+//
+// (10,000,000 rows; --quick 1,000,000; --keep leaves a table of the same size
+// from an earlier run in place.)
+#include "app/Unit1.h"
+#include "platform/application.h"
+#include "platform/logindialog.h"
+#include "tests/pgtestserver.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <sys/resource.h>
+
+namespace {
+
+struct Memory {
+    double rssMB = 0;
+    double peakMB = 0;
+};
+
+Memory memory()
+{
+    Memory m;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return m;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        const auto kb = [&line] { return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024; };
+        if (line.startsWith("VmRSS:"))
+            m.rssMB = kb();
+        else if (line.startsWith("VmHWM:"))
+            m.peakMB = kb();
+    }
+    return m;
+}
+
+// Starts the peak over from the present size.
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+double ms(const std::function<void()>& step)
+{
+    QElapsedTimer timer;
+    timer.start();
+    step();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+[[noreturn]] void fail(const QString& what)
+{
+    std::fprintf(stderr, "pgbench: %s\n", qPrintable(what));
+    std::exit(2);
+}
+
+qint64 tableRows()
+{
+    const QByteArray pw = pgtest::password();
+    const char* keywords[] = {"dbname", "password", nullptr};
+    const char* values[] = {"shop", pw.constData(), nullptr};
+    PGconn* connection = PQconnectdbParams(keywords, values, 0);
+    PGresult* result = PQexec(connection, "SELECT count(*) FROM bench_rows");
+    const qint64 rows = PQresultStatus(result) == PGRES_TUPLES_OK ? QByteArray(PQgetvalue(result, 0, 0)).toLongLong() : -1;
+    PQclear(result);
+    PQfinish(connection);
+    return rows;
+}
+
+void buildTable(qint64 rows)
+{
+    const QString error = pgtest::exec(
+        "shop", "DROP TABLE IF EXISTS bench_rows;"
+                "CREATE TABLE bench_rows AS SELECT n AS id, 'name ' || n AS name, "
+                "CAST((n % 100000) / 100.0 - 250 AS double precision) AS amount, "
+                "CAST('2024-01-01' AS timestamp) + n * interval '1 second' AS created, n % 2 = 1 AS flag "
+                "FROM generate_series(1, " + QByteArray::number(rows) + ") AS n");
+    if (!error.isEmpty())
+        fail(error);
+    // On its own: VACUUM refuses to run in the implicit transaction of several commands.
+    const QString vacuum = pgtest::exec("shop", "VACUUM ANALYZE bench_rows");
+    if (!vacuum.isEmpty())
+        fail(vacuum);
+}
+
+struct PsqlFigures {
+    double ms = -1;
+    double peakMB = 0;   // the largest psql so far
+};
+
+PsqlFigures measurePsql(const QStringList& settings)
+{
+    QProcess psql;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PGPASSWORD"), QString::fromUtf8(pgtest::password()));
+    psql.setProcessEnvironment(environment);
+    psql.setStandardOutputFile(QStringLiteral("/dev/null"));
+    QStringList arguments{QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-d"), QStringLiteral("shop")};
+    arguments << settings << QStringLiteral("-c") << QStringLiteral("SELECT * FROM bench_rows");
+    PsqlFigures f;
+    QElapsedTimer timer;
+    timer.start();
+    psql.start(QStringLiteral("psql"), arguments);
+    if (!psql.waitForFinished(-1) || psql.exitCode() != 0)
+        fail(QStringLiteral("psql failed: ") + QString::fromLocal8Bit(psql.readAllStandardError()));
+    f.ms = double(timer.nsecsElapsed()) / 1e6;
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    f.peakMB = double(usage.ru_maxrss) / 1024;
+    return f;
+}
+
+struct WindowFigures {
+    double connect = 0;
+    double firstScreen = 0;
+    double ctrlEnd = 0;
+    double ctrlHome = 0;
+    double pageDowns = 0;
+    qint64 rowsRead = 0;
+    Memory before;
+    Memory after;
+    QString lastLine;
+};
+
+void click()
+{
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    Form1->DBGrid1->viewport()->repaint();
+}
+
+void setStatement(const QString& text)
+{
+    Form1->Memo1->clear();
+    QTest::keyClicks(Form1->Memo1, text);
+    QCoreApplication::processEvents();
+}
+
+WindowFigures measureWindow()
+{
+    WindowFigures f;
+    Application->Initialize();
+    Application->SetTitle(QStringLiteral("Velmora 1.0"));
+    Application->CreateForm(Form1);
+    Form1->show();
+    if (!QTest::qWaitForWindowExposed(Form1))
+        fail(QStringLiteral("the window was not shown"));
+    SetLoginDialogSeam([](TLoginDialog& dialog) {
+        dialog.Password->setText(QString::fromUtf8(pgtest::password()));
+        dialog.OKButton->click();
+    });
+
+    // The first run on the alias connects and logs in; it is timed on its own.
+    setStatement(QStringLiteral("SELECT 1 FROM \":shop:bench_rows\" LIMIT 1"));
+    f.connect = ms(click);
+    if (!Form1->Query1->Active())
+        fail(QStringLiteral("the first query did not open"));
+
+    setStatement(QStringLiteral("SELECT * FROM \":shop:bench_rows\""));
+    f.before = memory();
+    resetPeak();
+    TDBGrid* grid = Form1->DBGrid1;
+    f.firstScreen = ms(click);
+    if (!Form1->Query1->Active())
+        fail(QStringLiteral("the query did not open"));
+    grid->setFocus();
+    f.ctrlEnd = ms([&] {
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        grid->viewport()->repaint();
+    });
+    const int last = Form1->Query1->WindowRowCount() - 1;
+    f.lastLine = Form1->Query1->CellText(last, 0) + QStringLiteral(" ") + Form1->Query1->CellText(last, 1);
+    f.ctrlHome = ms([&] {
+        QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+        grid->viewport()->repaint();
+    });
+    f.pageDowns = ms([&] {
+        for (int i = 0; i < 100; ++i) {
+            QTest::keyClick(grid, Qt::Key_PageDown);
+            grid->viewport()->repaint();
+        }
+    });
+    f.rowsRead = Form1->Query1->RowsReadFromEngine();
+    f.after = memory();
+    return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qint64 rows = 10'000'000;
+    bool keep = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quick") == 0)
+            rows = 1'000'000;
+        else if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc)
+            rows = QByteArray(argv[++i]).toLongLong();
+        else if (std::strcmp(argv[i], "--keep") == 0)
+            keep = true;
+    }
+    if (!pgtest::missing().isEmpty())
+        fail(pgtest::missing());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication app(argv[0]);
+
+    QElapsedTimer build;
+    build.start();
+    if (!keep || tableRows() != rows)
+        buildTable(rows);
+    std::printf("table bench_rows: %lld rows, built in %.1f s\n", static_cast<long long>(rows),
+                double(build.elapsed()) / 1000);
+    std::fflush(stdout);
+
+    const PsqlFigures batched = measurePsql({QStringLiteral("-v"), QStringLiteral("FETCH_COUNT=1000")});
+    std::printf("psql to /dev/null, FETCH_COUNT=1000: %.0f ms, peak %.0f MB\n", batched.ms, batched.peakMB);
+    std::fflush(stdout);
+    const PsqlFigures whole = measurePsql({});
+    std::printf("psql to /dev/null, default:         %.0f ms, peak %.0f MB\n", whole.ms, whole.peakMB);
+    std::fflush(stdout);
+
+    const WindowFigures w = measureWindow();
+    std::printf("window: last row shown \"%s\"; rows read from the server %lld\n", qPrintable(w.lastLine),
+                static_cast<long long>(w.rowsRead));
+    std::printf("  first run on the alias (connect, log in)  %8.1f ms\n", w.connect);
+    std::printf("  click to first screen  %8.1f ms   (target < 100 ms)\n", w.firstScreen);
+    std::printf("  Ctrl+End               %8.0f ms   = %.2f x psql default (target < 1), %.2f x psql FETCH_COUNT=1000\n",
+                w.ctrlEnd, w.ctrlEnd / whole.ms, w.ctrlEnd / batched.ms);
+    std::printf("  Ctrl+Home after it     %8.2f ms\n", w.ctrlHome);
+    std::printf("  100 x Page Down        %8.1f ms   (%.2f ms each)\n", w.pageDowns, w.pageDowns / 100);
+    std::printf("memory: before the click %.1f MB resident; after %.1f MB resident, peak %.1f MB; "
+                "peak growth %.1f MB (target < 32 MB)\n",
+                w.before.rssMB, w.after.rssMB, w.after.peakMB, w.after.peakMB - w.before.rssMB);
+    SetLoginDialogSeam(nullptr);
+    return 0;
+}
