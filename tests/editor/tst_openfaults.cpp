@@ -1,0 +1,165 @@
+// Opening statement files that fight back: a file that disappears between the
+// dialog and the read, one the user may not read, a very large one and one of
+// arbitrary binary bytes. The editor's text is kept whenever the open fails.
+#include "app/Unit1.h"
+#include "childprocess.h"
+#include "editor/fileerrors.h"
+#include "editor/statementtext.h"
+#include "platform/exception.h"
+#include "tests/testapplication.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <grp.h>
+#include <sys/stat.h>
+
+namespace {
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool dropPrivileges()
+{
+    if (::geteuid() != 0)
+        return true;
+    return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+}
+
+}  // namespace
+
+class tst_openfaults : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TForm1> m_form;
+    std::function<std::optional<FileDialogChoice>()> m_answer;
+
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+    TMemo* memo() const { return m_form->Memo1; }
+    QString press(TButton* button)
+    {
+        try {
+            if (button == m_form->Button5)
+                m_form->Button5Click(button);
+            else
+                m_form->Button6Click(button);
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return QString();
+    }
+    QString open(const QString& source)
+    {
+        m_answer = [source] { return FileDialogChoice{source, 1}; };
+        return press(m_form->Button6);
+    }
+    QString save(const QString& target)
+    {
+        m_answer = [target] { return FileDialogChoice{target, 1}; };
+        return press(m_form->Button5);
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_form = std::make_unique<TForm1>();
+        SetFileDialogInterceptor([this](const TFileDialog&) { return m_answer(); });
+        memo()->SetText(QStringLiteral("SELECT 'kept'"));
+    }
+    void cleanup()
+    {
+        SetFileDialogInterceptor({});
+        m_form.reset();
+        m_dir.reset();
+    }
+
+    void fileGoneAfterDialog()
+    {
+        writeBytes(path("gone.sql"), "SELECT 'from the file'");
+        // The dialog saw the file; it is removed before the program reads it.
+        m_answer = [this] {
+            QFile::remove(path("gone.sql"));
+            return std::optional<FileDialogChoice>(FileDialogChoice{path("gone.sql"), 1});
+        };
+        QCOMPARE(press(m_form->Button6),
+                 QStringLiteral("Cannot open file \"%1\". %2").arg(path("gone.sql"), SystemErrorText(ENOENT)));
+        QCOMPARE(memo()->Text(), QStringLiteral("SELECT 'kept'"));
+    }
+
+    void fileWithoutReadPermission()
+    {
+        writeBytes(path("secret.sql"), "SELECT 'secret'");
+        QCOMPARE(::chmod(QFile::encodeName(path("secret.sql")).constData(), 0200), 0);
+        QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755), 0);
+        const QString answer = RunInChild([this] {
+            if (!dropPrivileges())
+                return QStringLiteral("cannot drop privileges");
+            return open(path("secret.sql")) + '|' + memo()->Text();
+        });
+        QCOMPARE(answer, QStringLiteral("Cannot open file \"%1\". %2|SELECT 'kept'")
+                             .arg(path("secret.sql"), SystemErrorText(EACCES)));
+        QCOMPARE(bytesOf(path("secret.sql")), QByteArray("SELECT 'secret'"));
+    }
+
+    void hundredMegabyteFile()
+    {
+        // 100 MB of lines, loaded whole, and saved back byte for byte.
+        const QByteArray line = QByteArray("SELECT * FROM t WHERE a = 1 -- ").append(QByteArray(67, 'x')).append("\r\n");
+        QCOMPARE(line.size(), 100);
+        const QByteArray bytes = line.repeated(1000 * 1000);
+        writeBytes(path("big.sql"), bytes);
+        QCOMPARE(open(path("big.sql")), QString());
+        QCOMPARE(memo()->Text().size(), bytes.size());
+        QCOMPARE(save(path("again.sql")), QString());
+        QVERIFY(bytesOf(path("again.sql")) == bytes);
+    }
+
+    void binaryFile_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<int>("size");
+        QTest::newRow("small") << 1u << 64;
+        QTest::newRow("a page") << 2u << 4096;
+        QTest::newRow("a megabyte") << 3u << (1 << 20);
+    }
+    void binaryFile()
+    {
+        QFETCH(quint32, seed);
+        QFETCH(int, size);
+        QRandomGenerator random(seed);
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (char& b : bytes)
+            b = char(random.bounded(1, 256));   // no NUL: every byte counts
+        writeBytes(path("bytes.bin"), bytes);
+        QCOMPARE(open(path("bytes.bin")), QString());
+        const QString text = StatementText(bytes, TMemo::Capacity);
+        QCOMPARE(memo()->Text(), text);
+        // Saved again it gives the same bytes with its line breaks made CR LF.
+        QCOMPARE(save(path("again.sql")), QString());
+        QCOMPARE(bytesOf(path("again.sql")), StatementBytes(text));
+
+        // A NUL byte part-way ends the text there.
+        bytes[size / 2] = '\0';
+        writeBytes(path("nul.bin"), bytes);
+        QCOMPARE(open(path("nul.bin")), QString());
+        QCOMPARE(memo()->Text(), StatementText(bytes.left(size / 2), TMemo::Capacity));
+    }
+};
+
+VELMORA_TEST_MAIN(tst_openfaults)
+#include "tst_openfaults.moc"
