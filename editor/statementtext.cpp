@@ -28,7 +28,8 @@ QByteArray StatementBytes(const QString& text)
 
 QString StatementText(QByteArrayView bytes, qsizetype capacity)
 {
-    if (const void* nul = std::memchr(bytes.data(), 0, bytes.size()))
+    // An empty view may have no buffer at all, which memchr must not see.
+    if (const void* nul = bytes.isEmpty() ? nullptr : std::memchr(bytes.data(), 0, bytes.size()))
         bytes = bytes.first(static_cast<const char*>(nul) - bytes.data());
 
     // Measure first, so an oversized text is refused before it is built.

@@ -26,6 +26,13 @@ private slots:
         QCOMPARE(StatementBytes(text), bytes);
     }
 
+    void emptyBytesWithoutBuffer()
+    {
+        // An empty file gives a view with no buffer behind it.
+        QCOMPARE(StatementText(QByteArrayView(), 10), QString());
+        QCOMPARE(StatementText(QByteArrayView(static_cast<const char*>(nullptr), 0), 0), QString());
+    }
+
     void read_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -67,7 +67,8 @@ private slots:
             };
             QMimeData data;
             data.setText(entered);
-            static_cast<Dropping*>(m_memo)->insertFromMimeData(&data);
+            // Through a pointer to the protected member: the editor is no Dropping.
+            (m_memo->*&Dropping::insertFromMimeData)(&data);
         } else if (way == "inserted") {
             m_memo->SetSelText(entered);
         } else {
