@@ -31,6 +31,7 @@ private slots:
     void twoAliasesRunNothing();
     void outcomes_data();
     void outcomes();
+    void sameCellsAsOnTheStandardDatabase();
     void browsingThroughTheCursor();
     void lastRowsOfLargeResult();
     void insertReturningThroughTheSpool();
@@ -242,6 +243,41 @@ void tst_serverrun::outcomes()
         QCOMPARE(run(check), QStringLiteral("open"));
         QCOMPARE(m_query->CellText(0, 0), QStringLiteral("1"));
     }
+}
+
+void tst_serverrun::sameCellsAsOnTheStandardDatabase()
+{
+    // The same values in columns of the same kinds give the same fields and
+    // cell texts on both engines: the fields need to know nothing of the server.
+    m_fixture->exec("CREATE TABLE k(d DATE, t TIME, ts TIMESTAMP, b BOOLEAN, m MONEY, n NUMERIC(10,2), f REAL, "
+                    "i INTEGER, s VARCHAR(20), bl BLOB);"
+                    "INSERT INTO k VALUES ('2024-02-29', '13:45:07', '2024-02-29 13:45:07', 1, -1234.56, 12.5, 0.1, "
+                    "-42, 'abc', X'00FF'), (NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)");
+    QCOMPARE(pgtest::exec("shop", "DROP TABLE IF EXISTS srv_k; CREATE TABLE srv_k(d date, t time, ts timestamp, "
+                                  "b boolean, m money, n numeric(10,2), f float8, i int8, s varchar(20), bl bytea);"
+                                  "INSERT INTO srv_k VALUES ('2024-02-29', '13:45:07', '2024-02-29 13:45:07', true, "
+                                  "-1234.56, 12.5, 0.1, -42, 'abc', '\\x00ff'), "
+                                  "(NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)"),
+             QString());
+    const auto shown = [this] {
+        QStringList fields;
+        for (int f = 0; f < m_query->FieldCount(); ++f) {
+            const TField* field = m_query->Field(f);
+            fields << QStringLiteral("%1 %2 %3 [%4] [%5]")
+                          .arg(field->FieldName)
+                          .arg(field->DisplayWidth)
+                          .arg(field->Alignment == Qt::AlignRight ? QStringLiteral("right") : QStringLiteral("left"))
+                          .arg(m_query->CellText(0, f), m_query->CellText(1, f));
+        }
+        return fields;
+    };
+    QCOMPARE(run("SELECT * FROM k"), QStringLiteral("open"));
+    const QStringList standard = shown();
+    QCOMPARE(run("SELECT * FROM \":shop:srv_k\""), QStringLiteral("open"));
+    QCOMPARE(shown(), standard);
+    QVERIFY(standard.contains(QStringLiteral("b 5 left [True] []")));
+    m_query->Close();   // its transaction holds a lock on the table until then
+    QCOMPARE(pgtest::exec("shop", "DROP TABLE srv_k"), QString());
 }
 
 void tst_serverrun::browsingThroughTheCursor()
