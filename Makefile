@@ -1,8 +1,11 @@
 # The two commands of the README: `make run` and `make test`.
 BUILD ?= build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The same sources with the address and undefined-behaviour sanitizers, and the
+# fuzzers, built by clang.
+ASAN_BUILD ?= build-asan
 
-.PHONY: run test deps configure build
+.PHONY: run test deps configure build sanitized
 
 deps:
 	@scripts/install-deps.sh
@@ -19,5 +22,10 @@ run:
 	@$(MAKE) --no-print-directory build
 	@scripts/run.sh $(BUILD)/app/velmora
 
-test: build
-	@scripts/test.sh $(BUILD)
+sanitized: deps
+	@CC=clang-14 CXX=clang++-14 cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+		-DVELMORA_BUILD_FUZZ=ON >/dev/null
+	@cmake --build $(ASAN_BUILD)
+
+test: build sanitized
+	@scripts/test.sh $(BUILD) $(ASAN_BUILD)

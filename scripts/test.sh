@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Runs every test headless: widgets on Qt's offscreen platform, the real
 # program on X servers (Xvfb) that the tests start themselves, server
-# databases on a PostgreSQL cluster of the run's own.
+# databases on a PostgreSQL cluster of the run's own. With a second
+# build folder (a sanitizer build, VELMORA_BUILD_FUZZ) every test runs again
+# there, failing on any address, undefined-behaviour or leak report, and then
+# each fuzzer runs for a bounded time (scripts/fuzz.sh).
 set -euo pipefail
 build=$1
+sanitized=${2:-}
+repo=$(cd "$(dirname "$0")/.." && pwd)
 export QT_QPA_PLATFORM=offscreen
 runtime=$(mktemp -d /tmp/velmora-xdg.XXXXXX)
 trap 'rm -rf "$runtime"' EXIT
@@ -12,3 +17,11 @@ chmod 700 "$XDG_RUNTIME_DIR"
 # Beside a throwaway PostgreSQL server for the server databases' tests; when
 # it cannot start, the run fails (the server tests never skip).
 "$(dirname "$0")/pg-test-server.sh" ctest --test-dir "$build" --output-on-failure -j2
+
+if [ -n "$sanitized" ]; then
+    export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=0
+    export LSAN_OPTIONS=suppressions=$repo/scripts/lsan.supp:print_suppressions=0
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    "$repo/scripts/pg-test-server.sh" ctest --test-dir "$sanitized" --output-on-failure -j2
+    "$repo/scripts/fuzz.sh" "$sanitized"
+fi
