@@ -240,9 +240,9 @@ void tst_soak::step()
 void tst_soak::checkInvariants()
 {
     // The window answers: a queued call gets through.
-    bool answered = false;
-    QTimer::singleShot(0, form(), [&answered] { answered = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(answered, 5000);
+    const auto answered = std::make_shared<bool>(false);
+    QTimer::singleShot(0, form(), [answered] { *answered = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(*answered, 5000);
     QVERIFY(form()->isVisible());
 
     QCOMPARE(memo()->Text(), QString(m_doc).replace(u'\n', QStringLiteral("\r\n")));
