@@ -5,6 +5,9 @@
 // process's memory before and after. Prints figures; asserts nothing.
 //
 //   gridbench [--quick] [--rows N]     (10,000,000 rows; --quick 1,000,000)
+
+#include "measure.h"
+
 #include "app/Unit1.h"
 #include "platform/application.h"
 
@@ -23,43 +26,10 @@
 
 namespace {
 
-struct Memory {
-    double rssMB = 0;
-    double peakMB = 0;
-};
-
-Memory memory()
-{
-    Memory m;
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return m;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        const auto kb = [&line] { return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024; };
-        if (line.startsWith("VmRSS:"))
-            m.rssMB = kb();
-        else if (line.startsWith("VmHWM:"))
-            m.peakMB = kb();
-    }
-    return m;
-}
-
-// Starts the peak over from the present size, so that the peak afterwards is
-// what the measured steps needed.
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
-double ms(const std::function<void()>& step)
-{
-    QElapsedTimer timer;
-    timer.start();
-    step();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
+using measure::Memory;
+using measure::memory;
+using measure::ms;
+using measure::resetPeak;
 
 void check(int rc, sqlite3* db, const char* what)
 {

@@ -11,6 +11,8 @@
 //
 // (10,000,000 rows; --quick 1,000,000; --keep leaves a table of the same size
 // from an earlier run in place.)
+#include "measure.h"
+
 #include "app/Unit1.h"
 #include "platform/application.h"
 #include "platform/logindialog.h"
@@ -30,42 +32,10 @@
 
 namespace {
 
-struct Memory {
-    double rssMB = 0;
-    double peakMB = 0;
-};
-
-Memory memory()
-{
-    Memory m;
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return m;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        const auto kb = [&line] { return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024; };
-        if (line.startsWith("VmRSS:"))
-            m.rssMB = kb();
-        else if (line.startsWith("VmHWM:"))
-            m.peakMB = kb();
-    }
-    return m;
-}
-
-// Starts the peak over from the present size.
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
-double ms(const std::function<void()>& step)
-{
-    QElapsedTimer timer;
-    timer.start();
-    step();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
+using measure::Memory;
+using measure::memory;
+using measure::ms;
+using measure::resetPeak;
 
 [[noreturn]] void fail(const QString& what)
 {
