@@ -6,7 +6,7 @@
 //
 //   gridbench [--quick] [--rows N]     (10,000,000 rows; --quick 1,000,000)
 
-#include "measure.h"
+#include "windowbrowse.h"
 
 #include "app/Unit1.h"
 #include "platform/application.h"
@@ -148,60 +148,13 @@ double measureShell(const QString& path)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-struct WindowFigures {
-    double firstScreen = 0;
-    double ctrlEnd = 0;
-    double ctrlHome = 0;
-    double pageDowns = 0;
-    Memory before;
-    Memory after;
-    QString lastLine;
-};
+using WindowFigures = measure::BrowseFigures;
 
 WindowFigures measureWindow()
 {
-    WindowFigures f;
-    Application->Initialize();
-    Application->SetTitle(QStringLiteral("Velmora 1.0"));
-    Application->CreateForm(Form1);
-    Form1->show();
-    if (!QTest::qWaitForWindowExposed(Form1)) {
-        std::fprintf(stderr, "the window was not shown\n");
-        std::exit(2);
-    }
-    QTest::keyClicks(Form1->Memo1, QStringLiteral("SELECT * FROM t"));
-    QCoreApplication::processEvents();
-
-    f.before = memory();
-    resetPeak();
-    TDBGrid* grid = Form1->DBGrid1;
-    f.firstScreen = ms([&] {
-        QTest::mouseClick(Form1->Button1, Qt::LeftButton);
-        grid->viewport()->repaint();
-    });
-    if (!Form1->Query1->Active()) {
-        std::fprintf(stderr, "the query did not open\n");
-        std::exit(2);
-    }
-    grid->setFocus();
-    f.ctrlEnd = ms([&] {
-        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
-        grid->viewport()->repaint();
-    });
-    const int last = Form1->Query1->WindowRowCount() - 1;
-    f.lastLine = Form1->Query1->CellText(last, 0) + QStringLiteral(" ") + Form1->Query1->CellText(last, 1);
-    f.ctrlHome = ms([&] {
-        QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
-        grid->viewport()->repaint();
-    });
-    f.pageDowns = ms([&] {
-        for (int i = 0; i < 100; ++i) {
-            QTest::keyClick(grid, Qt::Key_PageDown);
-            grid->viewport()->repaint();
-        }
-    });
-    f.after = memory();
-    return f;
+    measure::openWindow();
+    measure::setStatement(QStringLiteral("SELECT * FROM t"));
+    return measure::browseResult();
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 //
 // (10,000,000 rows; --quick 1,000,000; --keep leaves a table of the same size
 // from an earlier run in place.)
-#include "measure.h"
+#include "windowbrowse.h"
 
 #include "app/Unit1.h"
 #include "platform/application.h"
@@ -99,77 +99,29 @@ PsqlFigures measurePsql(const QStringList& settings)
     return f;
 }
 
-struct WindowFigures {
+struct WindowFigures : measure::BrowseFigures {
     double connect = 0;
-    double firstScreen = 0;
-    double ctrlEnd = 0;
-    double ctrlHome = 0;
-    double pageDowns = 0;
     qint64 rowsRead = 0;
-    Memory before;
-    Memory after;
-    QString lastLine;
 };
-
-void click()
-{
-    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
-    Form1->DBGrid1->viewport()->repaint();
-}
-
-void setStatement(const QString& text)
-{
-    Form1->Memo1->clear();
-    QTest::keyClicks(Form1->Memo1, text);
-    QCoreApplication::processEvents();
-}
 
 WindowFigures measureWindow()
 {
     WindowFigures f;
-    Application->Initialize();
-    Application->SetTitle(QStringLiteral("Velmora 1.0"));
-    Application->CreateForm(Form1);
-    Form1->show();
-    if (!QTest::qWaitForWindowExposed(Form1))
-        fail(QStringLiteral("the window was not shown"));
+    measure::openWindow();
     SetLoginDialogSeam([](TLoginDialog& dialog) {
         dialog.Password->setText(QString::fromUtf8(pgtest::password()));
         dialog.OKButton->click();
     });
 
     // The first run on the alias connects and logs in; it is timed on its own.
-    setStatement(QStringLiteral("SELECT 1 FROM \":shop:bench_rows\" LIMIT 1"));
-    f.connect = ms(click);
+    measure::setStatement(QStringLiteral("SELECT 1 FROM \":shop:bench_rows\" LIMIT 1"));
+    f.connect = ms(measure::clickRun);
     if (!Form1->Query1->Active())
         fail(QStringLiteral("the first query did not open"));
 
-    setStatement(QStringLiteral("SELECT * FROM \":shop:bench_rows\""));
-    f.before = memory();
-    resetPeak();
-    TDBGrid* grid = Form1->DBGrid1;
-    f.firstScreen = ms(click);
-    if (!Form1->Query1->Active())
-        fail(QStringLiteral("the query did not open"));
-    grid->setFocus();
-    f.ctrlEnd = ms([&] {
-        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
-        grid->viewport()->repaint();
-    });
-    const int last = Form1->Query1->WindowRowCount() - 1;
-    f.lastLine = Form1->Query1->CellText(last, 0) + QStringLiteral(" ") + Form1->Query1->CellText(last, 1);
-    f.ctrlHome = ms([&] {
-        QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
-        grid->viewport()->repaint();
-    });
-    f.pageDowns = ms([&] {
-        for (int i = 0; i < 100; ++i) {
-            QTest::keyClick(grid, Qt::Key_PageDown);
-            grid->viewport()->repaint();
-        }
-    });
+    measure::setStatement(QStringLiteral("SELECT * FROM \":shop:bench_rows\""));
+    static_cast<measure::BrowseFigures&>(f) = measure::browseResult();
     f.rowsRead = Form1->Query1->RowsReadFromEngine();
-    f.after = memory();
     return f;
 }
 
