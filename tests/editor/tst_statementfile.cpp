@@ -84,6 +84,21 @@ class TestStatementFile : public QObject {
     QStringList m_proposed;                     // FileName each dialog proposed
 
     QString path(const QString& name) const { return m_dir->filePath(name); }
+
+    // Shows the window with a text that scrolls both ways, then types "x" at
+    // its start: an edit the undo memory holds. Returns the text before it.
+    QString showEditedText()
+    {
+        m_form->show();
+        QString text;
+        for (int i = 0; i < 100; ++i)
+            text += QStringLiteral("SELECT %1 FROM a_rather_long_table_name_that_scrolls_sideways_too\r\n").arg(i);
+        memo()->SetText(text);
+        memo()->setFocus();
+        QTest::keyClicks(memo(), "x");
+        return text;
+    }
+
     TMemo* memo() const { return m_form->Memo1; }
     QString save(const QString& target)
     {
@@ -228,13 +243,7 @@ private slots:
 
     void sameContentChangesNothing()
     {
-        m_form->show();
-        QString text;
-        for (int i = 0; i < 100; ++i)
-            text += QStringLiteral("SELECT %1 FROM a_rather_long_table_name_that_scrolls_sideways_too\r\n").arg(i);
-        memo()->SetText(text);
-        memo()->setFocus();
-        QTest::keyClicks(memo(), "x");  // an edit the undo memory holds
+        const QString text = showEditedText();
         QTextCursor selection = memo()->textCursor();
         selection.setPosition(130);
         selection.setPosition(140, QTextCursor::KeepAnchor);
@@ -255,13 +264,7 @@ private slots:
 
     void differentContentStartsAfresh()
     {
-        m_form->show();
-        QString text;
-        for (int i = 0; i < 100; ++i)
-            text += QStringLiteral("SELECT %1 FROM a_rather_long_table_name_that_scrolls_sideways_too\r\n").arg(i);
-        memo()->SetText(text);
-        memo()->setFocus();
-        QTest::keyClicks(memo(), "x");
+        const QString text = showEditedText();
         memo()->moveCursor(QTextCursor::End);
         memo()->horizontalScrollBar()->setValue(25);
         QVERIFY(memo()->verticalScrollBar()->value() > 0);
