@@ -2,7 +2,7 @@
 // full path and the system's own description of what went wrong.
 #pragma once
 
-#include "platform/exception.h"
+#include "core/exception.h"
 
 // The file could not be created or replaced.
 class ECreateFileError : public Exception {

@@ -1,7 +1,7 @@
 #include "statementtext.h"
 
 #include "fileerrors.h"
-#include "platform/codepage.h"
+#include "core/codepage.h"
 
 #include <array>
 #include <cstring>

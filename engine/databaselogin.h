@@ -2,7 +2,7 @@
 // It is kept in memory only, never copied, and overwritten when dropped.
 #pragma once
 
-#include "platform/secret.h"
+#include "core/secret.h"
 
 #include <QByteArray>
 

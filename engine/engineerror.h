@@ -2,7 +2,7 @@
 // code and its error stack; its message is composed from the engine's texts.
 #pragma once
 
-#include "platform/exception.h"
+#include "core/exception.h"
 
 #include <QString>
 #include <vector>

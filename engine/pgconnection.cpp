@@ -5,7 +5,7 @@
 #include "pglink.h"
 #include "pgstatement.h"
 #include "sqlscan.h"
-#include "platform/codepage.h"
+#include "core/codepage.h"
 
 PgConnection::PgConnection(std::shared_ptr<PgLink> link) : m_link(std::move(link)) {}
 

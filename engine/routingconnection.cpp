@@ -2,7 +2,7 @@
 
 #include "aliasrouting.h"
 #include "pgerror.h"
-#include "platform/codepage.h"
+#include "core/codepage.h"
 
 #include <QStringList>
 

@@ -2,7 +2,7 @@
 
 #include "sqliteerror.h"
 #include "sqlitestatement.h"
-#include "platform/codepage.h"
+#include "core/codepage.h"
 
 #include <sqlite3.h>
 

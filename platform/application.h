@@ -2,7 +2,7 @@
 // loop, the hints and the exception box. One instance, reachable as Application.
 #pragma once
 
-#include "exception.h"
+#include "core/exception.h"
 #include "form.h"
 
 #include <QPointer>

@@ -2,7 +2,7 @@
 // source, so a dataset can be swapped without telling them.
 #pragma once
 
-#include "dataset.h"
+#include "core/dataset.h"
 
 #include <QObject>
 #include <QPointer>

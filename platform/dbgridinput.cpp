@@ -4,7 +4,7 @@
 // ends only that move.
 #include "dbgrid.h"
 
-#include "dataset.h"
+#include "core/dataset.h"
 #include "datasource.h"
 #include "dispatch.h"
 #include "gridcelleditor.h"

@@ -3,7 +3,7 @@
 // highlighted while the grid has the focus. Titles are the title bar's.
 #include "dbgrid.h"
 
-#include "dataset.h"
+#include "core/dataset.h"
 #include "datasource.h"
 #include "gridtitlebar.h"
 

@@ -1,7 +1,7 @@
 #include "dispatch.h"
 
 #include "application.h"
-#include "exception.h"
+#include "core/exception.h"
 
 #include <QDebug>
 #include <new>

@@ -1,6 +1,6 @@
 #include "logindialog.h"
 
-#include "secret.h"
+#include "core/secret.h"
 
 #include <QApplication>
 #include <QFormLayout>

@@ -1,6 +1,6 @@
 #include "memo.h"
 
-#include "codepage.h"
+#include "core/codepage.h"
 #include "popupmenu.h"
 
 #include <QContextMenuEvent>

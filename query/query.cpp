@@ -8,7 +8,7 @@
 #include "session.h"
 #include "engine/engine.h"
 #include "engine/engineerror.h"
-#include "platform/codepage.h"
+#include "core/codepage.h"
 
 TQuery::TQuery(QObject* owner) : TDataSet(owner)
 {

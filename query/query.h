@@ -2,7 +2,7 @@
 // its parameter markers, and, while open, the result's fields and row window.
 #pragma once
 
-#include "platform/dataset.h"
+#include "core/dataset.h"
 
 #include <QByteArray>
 #include <QList>

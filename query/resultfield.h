@@ -4,7 +4,7 @@
 
 #include "engine/columninfo.h"
 #include "engine/value.h"
-#include "platform/dataset.h"
+#include "core/dataset.h"
 
 #include <memory>
 

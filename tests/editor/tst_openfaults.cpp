@@ -2,10 +2,10 @@
 // dialog and the read, one the user may not read, a very large one and one of
 // arbitrary binary bytes. The editor's text is kept whenever the open fails.
 #include "app/Unit1.h"
-#include "childprocess.h"
+#include "core/exception.h"
 #include "editor/fileerrors.h"
 #include "editor/statementtext.h"
-#include "platform/exception.h"
+#include "tests/childprocess.h"
 #include "tests/testapplication.h"
 
 #include <QDir>
@@ -14,7 +14,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <grp.h>
 #include <sys/stat.h>
 
 namespace {
@@ -30,13 +29,6 @@ QByteArray bytesOf(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-bool dropPrivileges()
-{
-    if (::geteuid() != 0)
-        return true;
-    return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
 }
 
 }  // namespace
@@ -107,7 +99,7 @@ private slots:
         QCOMPARE(::chmod(QFile::encodeName(path("secret.sql")).constData(), 0200), 0);
         QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755), 0);
         const QString answer = RunInChild([this] {
-            if (!dropPrivileges())
+            if (!DropPrivileges())
                 return QStringLiteral("cannot drop privileges");
             return open(path("secret.sql")) + '|' + memo()->Text();
         });

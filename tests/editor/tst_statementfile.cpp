@@ -1,12 +1,12 @@
 // Saving and opening statement files through the window's buttons, with real
 // files in a temporary folder. The dialogs answer through their seam.
 #include "app/Unit1.h"
-#include "childprocess.h"
 #include "editor/fileerrors.h"
 #include "editor/statementfile.h"
 #include "editor/statementtext.h"
 #include "platform/application.h"
 #include "platform/messagebox.h"
+#include "tests/childprocess.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +14,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -51,14 +50,6 @@ mode_t currentUmask()
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return mask;
-}
-
-// Lets a child act as an ordinary user even when the tests run as root.
-bool dropPrivileges()
-{
-    if (::geteuid() != 0)
-        return true;
-    return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
 }
 
 QByteArray everyByteText()
@@ -353,7 +344,7 @@ private slots:
         }
         QVERIFY(::chmod(QFile::encodeName(m_dir->path()).constData(), mode_t(folderMode)) == 0);
         const QString message = RunInChild([&] {
-            if (!dropPrivileges())
+            if (!DropPrivileges())
                 return QStringLiteral("could not drop privileges");
             return failureOf([&] { WriteStatementFile("SELECT 1", target); });
         });
@@ -409,7 +400,7 @@ private slots:
         const QString target = path("locked.sql");
         writeBytes(target, "SELECT 'on disk'");
         memo()->SetText("SELECT 'in the editor'");
-        LockingProcess other(QFile::encodeName(target), lock);
+        const HoldingProcess other([&] { return LockFile(QFile::encodeName(target), lock); });
         QVERIFY(other.holding());
 
         const QString message = saving ? save(target) : open(target);

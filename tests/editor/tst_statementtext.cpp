@@ -1,7 +1,7 @@
 // The statement file format in both directions, without files.
 #include "editor/fileerrors.h"
 #include "editor/statementtext.h"
-#include "platform/codepage.h"
+#include "core/codepage.h"
 
 #include <QTest>
 

@@ -7,7 +7,7 @@
 #include "engine/pgengine.h"
 #include "engine/pgerror.h"
 #include "engine/pglink.h"
-#include "platform/codepage.h"
+#include "core/codepage.h"
 #include "tests/pgtestserver.h"
 
 #include <QDateTime>

@@ -4,8 +4,8 @@
 // fail the way an engine's read can.
 #pragma once
 
-#include "platform/dataset.h"
-#include "platform/exception.h"
+#include "core/dataset.h"
+#include "core/exception.h"
 
 #include <QStringList>
 #include <memory>

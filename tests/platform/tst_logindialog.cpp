@@ -1,7 +1,7 @@
 // The "Database Login" dialog: its fields, what OK and Cancel give back, and
 // that the password it held is overwritten, not only let go.
 #include "platform/logindialog.h"
-#include "platform/secret.h"
+#include "core/secret.h"
 
 #include <QLabel>
 #include <QLineEdit>

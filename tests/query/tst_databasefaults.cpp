@@ -3,11 +3,10 @@
 // fills during a write statement. Each shows the engine's text and loses
 // nothing that was there before.
 #include "runfixture.h"
-#include "tests/editor/childprocess.h"
+#include "tests/childprocess.h"
 
 #include <QElapsedTimer>
 #include <csignal>
-#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -37,58 +36,14 @@ QString scalar(const QString& path, const char* sql)
     return result;
 }
 
-// Lets a child act as an ordinary user even when the tests run as root.
-bool dropPrivileges()
+// Holds the database in an exclusive transaction, for a HoldingProcess; the
+// row it adds goes when the child ends without committing.
+bool beginExclusive(const QString& path)
 {
-    if (::geteuid() != 0)
-        return true;
-    return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+    sqlite3* db = nullptr;
+    return sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK
+        && sqlite3_exec(db, "BEGIN EXCLUSIVE; INSERT INTO t VALUES (99);", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
-
-// Another process holding the database in an exclusive transaction until it
-// is released.
-class LockingDatabase {
-public:
-    explicit LockingDatabase(const QString& path)
-    {
-        int ready[2], release[2];
-        if (::pipe(ready) != 0 || ::pipe(release) != 0)
-            return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(ready[0]);
-            ::close(release[1]);
-            sqlite3* db = nullptr;
-            const bool locked = sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK
-                && sqlite3_exec(db, "BEGIN EXCLUSIVE; INSERT INTO t VALUES (99);", nullptr, nullptr, nullptr) == SQLITE_OK;
-            const char answer = locked ? 'y' : 'n';
-            (void)!::write(ready[1], &answer, 1);
-            char ignored;
-            (void)!::read(release[0], &ignored, 1);
-            // Ends without committing: the row it added goes with it.
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(release[0]);
-        m_release = release[1];
-        char answer = 'n';
-        m_holding = ::read(ready[0], &answer, 1) == 1 && answer == 'y';
-        ::close(ready[0]);
-    }
-    ~LockingDatabase()
-    {
-        if (m_release >= 0)
-            ::close(m_release);
-        if (m_pid > 0)
-            ::waitpid(m_pid, nullptr, 0);
-    }
-    bool holding() const { return m_holding; }
-
-private:
-    pid_t m_pid = -1;
-    int m_release = -1;
-    bool m_holding = false;
-};
 
 }  // namespace
 
@@ -130,7 +85,7 @@ void tst_databasefaults::lockedByAnotherProcess()
 {
     m_fixture->exec("CREATE TABLE t(a); INSERT INTO t VALUES (1);");
     {
-        const LockingDatabase other(database());
+        const HoldingProcess other([this] { return beginExclusive(database()); });
         QVERIFY(other.holding());
         QElapsedTimer timer;
         timer.start();
@@ -153,7 +108,7 @@ void tst_databasefaults::readOnlyDatabase()
     QCOMPARE(::chmod(QFile::encodeName(m_fixture->path(QString())).constData(), 0755), 0);
     QCOMPARE(::chmod(QFile::encodeName(database()).constData(), 0444), 0);
     const QString answer = RunInChild([this] {
-        if (!dropPrivileges())
+        if (!DropPrivileges())
             return QStringLiteral("cannot drop privileges");
         m_fixture->newSession();
         QString outcome = run(*m_query, {"SELECT a FROM t"});

@@ -75,13 +75,4 @@ bool isRepresentable(QChar c)
     return byteOf(c) >= 0;
 }
 
-QString representable(QStringView text)
-{
-    QString out = text.toString();
-    for (QChar& c : out)
-        if (!isRepresentable(c))
-            c = u'?';
-    return out;
-}
-
 }  // namespace codepage

@@ -1,6 +1,5 @@
-// Runs a piece of a test in a forked child, for what must not touch the test
-// process itself: lowered limits, dropped privileges, a lock held by "another
-// program". The child's answer comes back as text.
+// Forked children for what must not touch the test process itself: lowered
+// limits, dropped privileges, a lock held by "another program".
 #pragma once
 
 #include <QByteArray>
@@ -8,10 +7,12 @@
 #include <functional>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+// Runs a piece of a test in a child; the child's answer comes back as text.
 inline QString RunInChild(const std::function<QString()>& body)
 {
     int channel[2];
@@ -37,12 +38,13 @@ inline QString RunInChild(const std::function<QString()>& body)
     return QString::fromUtf8(answer);
 }
 
-// Another program holding a lock on a file until it is released.
-class LockingProcess {
+// Another program holding something (a file lock, a transaction) until this
+// object goes: hold runs in a forked child and says whether it got hold; the
+// child then keeps it, and ends, without tidying up, when released.
+class HoldingProcess {
 public:
-    // kind: "flock-exclusive", "flock-shared", "fcntl-write", "fcntl-read"
-    LockingProcess(const QByteArray& path, const QByteArray& kind);
-    ~LockingProcess();
+    explicit HoldingProcess(const std::function<bool()>& hold);
+    ~HoldingProcess();
     bool holding() const { return m_holding; }
 
 private:
@@ -51,7 +53,7 @@ private:
     bool m_holding = false;
 };
 
-inline LockingProcess::LockingProcess(const QByteArray& path, const QByteArray& kind)
+inline HoldingProcess::HoldingProcess(const std::function<bool()>& hold)
 {
     int ready[2], release[2];
     if (::pipe(ready) != 0 || ::pipe(release) != 0)
@@ -60,18 +62,7 @@ inline LockingProcess::LockingProcess(const QByteArray& path, const QByteArray& 
     if (m_pid == 0) {
         ::close(ready[0]);
         ::close(release[1]);
-        const bool writing = kind == "flock-exclusive" || kind == "fcntl-write";
-        const int fd = ::open(path.constData(), writing ? O_RDWR : O_RDONLY);
-        bool locked = false;
-        if (kind.startsWith("flock")) {
-            locked = ::flock(fd, writing ? LOCK_EX : LOCK_SH) == 0;
-        } else {
-            struct flock range = {};
-            range.l_type = writing ? F_WRLCK : F_RDLCK;
-            range.l_whence = SEEK_SET;
-            locked = ::fcntl(fd, F_SETLK, &range) == 0;
-        }
-        const char answer = locked ? 'y' : 'n';
+        const char answer = hold() ? 'y' : 'n';
         (void)!::write(ready[1], &answer, 1);
         char ignored;
         (void)!::read(release[0], &ignored, 1);
@@ -85,10 +76,32 @@ inline LockingProcess::LockingProcess(const QByteArray& path, const QByteArray& 
     ::close(ready[0]);
 }
 
-inline LockingProcess::~LockingProcess()
+inline HoldingProcess::~HoldingProcess()
 {
     if (m_release >= 0)
         ::close(m_release);
     if (m_pid > 0)
         ::waitpid(m_pid, nullptr, 0);
+}
+
+// Takes a lock on a file, for a HoldingProcess. kind: "flock-exclusive",
+// "flock-shared", "fcntl-write", "fcntl-read".
+inline bool LockFile(const QByteArray& path, const QByteArray& kind)
+{
+    const bool writing = kind == "flock-exclusive" || kind == "fcntl-write";
+    const int fd = ::open(path.constData(), writing ? O_RDWR : O_RDONLY);
+    if (kind.startsWith("flock"))
+        return ::flock(fd, writing ? LOCK_EX : LOCK_SH) == 0;
+    struct flock range = {};
+    range.l_type = writing ? F_WRLCK : F_RDLCK;
+    range.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_SETLK, &range) == 0;
+}
+
+// Lets a child act as an ordinary user even when the tests run as root.
+inline bool DropPrivileges()
+{
+    if (::geteuid() != 0)
+        return true;
+    return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
 }

@@ -17,7 +17,4 @@ QByteArray fromUnicode(QStringView text);
 
 bool isRepresentable(QChar c);
 
-// The text as the editor can hold it: unrepresentable characters become '?'.
-QString representable(QStringView text);
-
 }  // namespace codepage

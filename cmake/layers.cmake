@@ -1,0 +1,50 @@
+# Layers the build enforces: velmora_forbid_links(target forbidden...) fails
+# the configure when the target reaches one of the forbidden libraries through
+# any chain of links. The check runs once every folder has been read, so a
+# link added anywhere, before or after the call, counts.
+
+# Every library that target links, directly or through others.
+function(velmora_links_of target out)
+    set(seen "")
+    set(pending ${target})
+    while(pending)
+        list(POP_FRONT pending item)
+        # $<LINK_ONLY:x> still links x; other expressions are conditions this
+        # project does not use on its own links.
+        string(REGEX REPLACE "^\\$<LINK_ONLY:(.+)>$" "\\1" item "${item}")
+        if(item MATCHES "^\\$<|^::@" OR NOT TARGET "${item}")
+            continue()
+        endif()
+        get_target_property(aliased ${item} ALIASED_TARGET)
+        if(aliased)
+            set(item ${aliased})
+        endif()
+        if(item IN_LIST seen)
+            continue()
+        endif()
+        list(APPEND seen ${item})
+        foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+            get_target_property(links ${item} ${property})
+            if(links)
+                list(APPEND pending ${links})
+            endif()
+        endforeach()
+    endwhile()
+    set(${out} "${seen}" PARENT_SCOPE)
+endfunction()
+
+function(velmora_check_links target)
+    velmora_links_of(${target} links)
+    foreach(forbidden IN LISTS ARGN)
+        if(forbidden IN_LIST links)
+            message(FATAL_ERROR "${target} must not link ${forbidden}; it links: ${links}")
+        endif()
+    endforeach()
+endfunction()
+
+function(velmora_forbid_links target)
+    # A deferred call reads its variables when it runs: write the names in now.
+    list(JOIN ARGN " " forbidden)
+    cmake_language(EVAL CODE
+        "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL velmora_check_links ${target} ${forbidden})")
+endfunction()
