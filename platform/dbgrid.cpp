@@ -52,10 +52,11 @@ TDBGrid::TDBGrid(QWidget* parent)
     });
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &TDBGrid::onVerticalAction);
     connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, &TDBGrid::onVerticalReleased);
-    connect(m_editor, &GridCellEditor::closeRequested, this, &TDBGrid::hideEditor);
-    connect(m_editor, &GridCellEditor::gridKey, this, [this](QKeyEvent* event) {
-        hideEditor();
-        handleKey(event);
+    // A key the editor gives up closes it first; a refused character leaves it open.
+    connect(m_editor, &GridCellEditor::keyAction, this, [this](gridkeys::Action action, QChar typed) {
+        if (action != gridkeys::Action::TypeChar)
+            hideEditor();
+        perform(action, typed);
     });
     m_editor->installEventFilter(this);
 
@@ -254,9 +255,9 @@ bool TDBGrid::event(QEvent* event)
     // Tab and Shift+Tab move between cells and never take the focus out of
     // the grid, so they must not reach the window's focus chain.
     if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && !(key->modifiers() & Qt::ControlModifier)) {
-            handleKey(key);
+        const auto action = gridkeys::actionOf(*static_cast<QKeyEvent*>(event), gridkeys::Target::Grid);
+        if (action == gridkeys::Action::NextCell || action == gridkeys::Action::PreviousCell) {
+            perform(action);
             return true;
         }
     }

@@ -3,6 +3,8 @@
 // grid holds no rows: it draws the dataset's window and asks it to move.
 #pragma once
 
+#include "gridkeys.h"
+
 #include <QAbstractScrollArea>
 #include <QList>
 #include <QRect>
@@ -94,12 +96,14 @@ private:
     void onStateChanged();
     void onDataChanged();
 
-    // Navigation (dbgridinput.cpp). Moves run through Dispatch.
-    bool handleKey(QKeyEvent* event);
+    // Navigation (dbgridinput.cpp). Moves run through Dispatch. perform does
+    // what a key asks (gridkeys.h), whether it reached the grid or its editor.
+    void perform(gridkeys::Action action, QChar typed = QChar());
     void moveRows(int rows);
     void moveToFirstRow();
     void moveToLastRow();
     void setCol(int column);
+    void moveToColumn(int column);
     void tab(bool forward);
     void ensureColVisible();
     void onVerticalAction(int action);

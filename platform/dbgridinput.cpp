@@ -109,79 +109,50 @@ void TDBGrid::tab(bool forward)
     }
 }
 
-bool TDBGrid::handleKey(QKeyEvent* event)
+void TDBGrid::perform(gridkeys::Action action, QChar typed)
 {
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    const bool ctrl = mods & Qt::ControlModifier;
-    const bool open = m_open;
+    using gridkeys::Action;
     const bool singleColumn = ColumnCount() == 1;
-    switch (event->key()) {
-    case Qt::Key_Up:
-        moveRows(-1);
-        return true;
-    case Qt::Key_Down:
-        moveRows(1);
-        return true;
-    case Qt::Key_PageUp:
-        moveRows(-VisibleRowCount());
-        return true;
-    case Qt::Key_PageDown:
-        moveRows(VisibleRowCount());
-        return true;
-    case Qt::Key_Home:
-        if (ctrl || singleColumn)
-            moveToFirstRow();
-        else if (open)
-            setCol(0);
-        return true;
-    case Qt::Key_End:
-        if (ctrl || singleColumn)
-            moveToLastRow();
-        else if (open)
-            setCol(ColumnCount() - 1);
-        return true;
-    case Qt::Key_Left:
-        if (open)
-            setCol(Col() - 1);
-        return true;
-    case Qt::Key_Right:
-        if (open)
-            setCol(Col() + 1);
-        return true;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        if (ctrl) {
-            // Tab stays in the grid; Ctrl+Tab is the way on to the next control.
-            hideEditor();
-            focusNextPrevChild(event->key() == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
-        } else if (open)
-            tab(event->key() == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_F2:
-        showEditor();
-        return true;
-    case Qt::Key_Insert:
-    case Qt::Key_Delete:
-        return true;  // nothing can be added or deleted, and nothing is asked
-    default:
-        break;
+    switch (action) {
+    case Action::None:
+    case Action::Nothing: return;
+    case Action::PreviousRow: return moveRows(-1);
+    case Action::NextRow: return moveRows(1);
+    case Action::PreviousPage: return moveRows(-VisibleRowCount());
+    case Action::NextPage: return moveRows(VisibleRowCount());
+    case Action::FirstRow: return moveToFirstRow();
+    case Action::LastRow: return moveToLastRow();
+    case Action::Home: return singleColumn ? moveToFirstRow() : moveToColumn(0);
+    case Action::End: return singleColumn ? moveToLastRow() : moveToColumn(ColumnCount() - 1);
+    case Action::PreviousColumn: return moveToColumn(Col() - 1);
+    case Action::NextColumn: return moveToColumn(Col() + 1);
+    case Action::PreviousCell: return m_open ? tab(false) : void();
+    case Action::NextCell: return m_open ? tab(true) : void();
+    case Action::PreviousControl:
+    case Action::NextControl:
+        hideEditor();
+        focusNextPrevChild(action == Action::NextControl);
+        return;
+    case Action::OpenEditor: return showEditor();
+    case Action::CloseEditor: return hideEditor();
+    case Action::TypeChar: return m_editor->isVisible() ? m_editor->RefuseChar(typed) : showEditor(typed);
     }
-    const QString text = event->text();
-    if (!text.isEmpty() && text.at(0).isPrint() && !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
-        showEditor(text.at(0));
-        return true;
-    }
-    return false;
+}
+
+// Columns exist to move between only while a result is shown.
+void TDBGrid::moveToColumn(int column)
+{
+    if (m_open)
+        setCol(column);
 }
 
 void TDBGrid::keyPressEvent(QKeyEvent* event)
 {
-    if (handleKey(event))
-        event->accept();
-    else
-        QAbstractScrollArea::keyPressEvent(event);
+    const gridkeys::Action action = gridkeys::actionOf(*event, gridkeys::Target::Grid);
+    if (action == gridkeys::Action::None)
+        return QAbstractScrollArea::keyPressEvent(event);
+    perform(action, gridkeys::typedChar(*event));
+    event->accept();
 }
 
 int TDBGrid::columnAt(int x) const

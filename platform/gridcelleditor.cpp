@@ -23,11 +23,12 @@ void GridCellEditor::RefuseChar(QChar c)
 
 bool GridCellEditor::event(QEvent* event)
 {
-    // Tab belongs to the grid, not to the window's focus chain.
+    // Tab belongs to the grid, not to the window's focus chain, so it is
+    // taken before QWidget::event hands it there.
     if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && !(key->modifiers() & Qt::ControlModifier)) {
-            emit gridKey(key);
+        const auto action = gridkeys::actionOf(*static_cast<QKeyEvent*>(event), gridkeys::Target::Editor);
+        if (action == gridkeys::Action::NextCell || action == gridkeys::Action::PreviousCell) {
+            emit keyAction(action, QChar());
             return true;
         }
     }
@@ -36,34 +37,9 @@ bool GridCellEditor::event(QEvent* event)
 
 void GridCellEditor::keyPressEvent(QKeyEvent* event)
 {
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    switch (event->key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        emit closeRequested();
-        return;
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-        emit gridKey(event);
-        return;
-    case Qt::Key_Home:
-    case Qt::Key_End:
-        if (mods & Qt::ControlModifier) {
-            emit gridKey(event);
-            return;
-        }
-        break;
-    default:
-        break;
-    }
-    const QString text = event->text();
-    if (!text.isEmpty() && text.at(0).isPrint() && !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
-        RefuseChar(text.at(0));
-        event->accept();
-        return;
-    }
-    QLineEdit::keyPressEvent(event);
+    const gridkeys::Action action = gridkeys::actionOf(*event, gridkeys::Target::Editor);
+    if (action == gridkeys::Action::None)
+        return QLineEdit::keyPressEvent(event);
+    emit keyAction(action, gridkeys::typedChar(*event));
+    event->accept();
 }

@@ -3,6 +3,8 @@
 // take as input sounds the default beep.
 #pragma once
 
+#include "gridkeys.h"
+
 #include <QLineEdit>
 #include <functional>
 
@@ -20,11 +22,9 @@ public:
 
 signals:
     void charRefused(QChar c, bool beeped);
-    // Esc or Enter: the grid closes the editor.
-    void closeRequested();
-    // A key that moves in the grid (rows, Tab): the grid closes the editor
-    // and carries the key out.
-    void gridKey(QKeyEvent* event);
+    // A key that is the grid's (closing, rows, Tab, a typed character): the
+    // grid performs it, closing the editor first unless a character was typed.
+    void keyAction(gridkeys::Action action, QChar typed);
 
 protected:
     bool event(QEvent* event) override;

@@ -87,6 +87,15 @@ public:
     int CurrentWindowRow() const override { return int(m_current - m_first); }
     QString CellText(int windowRow, int field) const override { return rows.at(m_first + windowRow).at(field); }
 
+    // Puts the current row on a line of the window, as earlier moves would have.
+    void Place(qint64 row, int line)
+    {
+        m_current = row;
+        m_first = row - line;
+        note();
+        emit windowChanged();
+    }
+
     void MoveBy(int n) override
     {
         fail();

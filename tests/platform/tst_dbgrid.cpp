@@ -105,8 +105,8 @@ private slots:
     void emptyResult();
     void widths_data();
     void widths();
+    void navigation_data();
     void navigation();
-    void singleColumnHomeEnd();
     void tabWraps_data();
     void tabWraps();
     void clicks();
@@ -193,106 +193,128 @@ void tst_dbgrid::emptyResult()
     QCOMPARE(GridText(*w.grid), QStringLiteral(" |ID|NOTE\n>||(Memo)"));
 }
 
+// Known figures in the tests' font (DejaVu Sans, 9 points at 96 dots per inch,
+// where a digit is 8 pixels wide): a column is as wide as its title or as
+// DisplayWidth digits, whichever is wider, and 4 pixels more.
 void tst_dbgrid::widths_data()
 {
     QTest::addColumn<QString>("title");
     QTest::addColumn<int>("displayWidth");
-    QTest::addColumn<bool>("byTitle");
+    QTest::addColumn<int>("pixels");
 
-    QTest::newRow("digits") << "ID" << 10 << false;
-    QTest::newRow("title wider than values") << "A_RATHER_LONG_COLUMN_TITLE" << 2 << true;
-    QTest::newRow("one digit") << "B" << 1 << true;
+    QTest::newRow("digits") << "ID" << 10 << 84;
+    QTest::newRow("title wider than values") << "A_RATHER_LONG_COLUMN_TITLE" << 2 << 202;
+    QTest::newRow("one digit") << "B" << 1 << 12;
 }
 
 void tst_dbgrid::widths()
 {
     QFETCH(QString, title);
     QFETCH(int, displayWidth);
-    QFETCH(bool, byTitle);
+    QFETCH(int, pixels);
 
     GridWindow w;
     w.data.AddField(title, displayWidth);
     w.data.Open();
-    const QFontMetrics metrics = w.grid->fontMetrics();
-    const int expected = byTitle ? metrics.horizontalAdvance(title) + 4 : displayWidth * metrics.horizontalAdvance(u'0') + 4;
-    QCOMPARE(w.grid->ColumnWidth(0), expected);
+    QCOMPARE(QFontInfo(w.grid->font()).family(), QStringLiteral("DejaVu Sans"));
+    QCOMPARE(w.grid->ColumnWidth(0), pixels);
+}
+
+// Each row: a grid of 100 rows showing five, the current row on a line of the
+// window and a current column, one key, and where the grid is then, with the
+// marked line as drawn.
+void tst_dbgrid::navigation_data()
+{
+    QTest::addColumn<int>("fields");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("col");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("expected");
+
+    const int none = Qt::NoModifier;
+    const int ctrl = Qt::ControlModifier;
+    const int keypad = Qt::KeypadModifier;
+    QTest::newRow("Down") << 3 << 0 << 0 << 0 << int(Qt::Key_Down) << none << "row 1 col 0 line 1 >|[ID-1]|NAME-1|CITY-1";
+    QTest::newRow("Down on the window's last line shifts it")
+        << 3 << 4 << 4 << 0 << int(Qt::Key_Down) << none << "row 5 col 0 line 4 >|[ID-5]|NAME-5|CITY-5";
+    QTest::newRow("Down on the last row") << 3 << 99 << 4 << 1 << int(Qt::Key_Down) << none
+                                          << "row 99 col 1 line 4 >|ID-99|[NAME-99]|CITY-99";
+    QTest::newRow("Up") << 3 << 10 << 2 << 0 << int(Qt::Key_Up) << none << "row 9 col 0 line 1 >|[ID-9]|NAME-9|CITY-9";
+    QTest::newRow("Up across the window's top") << 3 << 10 << 0 << 1 << int(Qt::Key_Up) << none
+                                                << "row 9 col 1 line 0 >|ID-9|[NAME-9]|CITY-9";
+    QTest::newRow("Up on the first row") << 3 << 0 << 0 << 0 << int(Qt::Key_Up) << none
+                                         << "row 0 col 0 line 0 >|[ID-0]|NAME-0|CITY-0";
+    QTest::newRow("Page Down is five rows") << 3 << 10 << 2 << 0 << int(Qt::Key_PageDown) << none
+                                            << "row 15 col 0 line 4 >|[ID-15]|NAME-15|CITY-15";
+    QTest::newRow("Page Up is five rows") << 3 << 20 << 2 << 0 << int(Qt::Key_PageUp) << none
+                                          << "row 15 col 0 line 0 >|[ID-15]|NAME-15|CITY-15";
+    QTest::newRow("Page Down stops at the last row") << 3 << 97 << 2 << 0 << int(Qt::Key_PageDown) << none
+                                                     << "row 99 col 0 line 4 >|[ID-99]|NAME-99|CITY-99";
+    QTest::newRow("Page Up stops at the first row") << 3 << 3 << 3 << 0 << int(Qt::Key_PageUp) << none
+                                                    << "row 0 col 0 line 0 >|[ID-0]|NAME-0|CITY-0";
+    QTest::newRow("Ctrl+End keeps the column") << 3 << 0 << 0 << 1 << int(Qt::Key_End) << ctrl
+                                               << "row 99 col 1 line 4 >|ID-99|[NAME-99]|CITY-99";
+    QTest::newRow("Ctrl+Home keeps the column") << 3 << 50 << 2 << 1 << int(Qt::Key_Home) << ctrl
+                                                << "row 0 col 1 line 0 >|ID-0|[NAME-0]|CITY-0";
+    QTest::newRow("End goes along the row") << 3 << 3 << 1 << 0 << int(Qt::Key_End) << none
+                                            << "row 3 col 2 line 1 >|ID-3|NAME-3|[CITY-3]";
+    QTest::newRow("Home goes along the row") << 3 << 3 << 1 << 2 << int(Qt::Key_Home) << none
+                                             << "row 3 col 0 line 1 >|[ID-3]|NAME-3|CITY-3";
+    QTest::newRow("Right") << 3 << 0 << 0 << 0 << int(Qt::Key_Right) << none << "row 0 col 1 line 0 >|ID-0|[NAME-0]|CITY-0";
+    QTest::newRow("Right in the last column") << 3 << 0 << 0 << 2 << int(Qt::Key_Right) << none
+                                              << "row 0 col 2 line 0 >|ID-0|NAME-0|[CITY-0]";
+    QTest::newRow("Left") << 3 << 0 << 0 << 2 << int(Qt::Key_Left) << none << "row 0 col 1 line 0 >|ID-0|[NAME-0]|CITY-0";
+    QTest::newRow("Left in the first column") << 3 << 0 << 0 << 0 << int(Qt::Key_Left) << none
+                                              << "row 0 col 0 line 0 >|[ID-0]|NAME-0|CITY-0";
+    QTest::newRow("Insert adds nothing") << 3 << 99 << 4 << 1 << int(Qt::Key_Insert) << none
+                                         << "row 99 col 1 line 4 >|ID-99|[NAME-99]|CITY-99";
+    QTest::newRow("Delete deletes nothing") << 3 << 99 << 4 << 1 << int(Qt::Key_Delete) << none
+                                            << "row 99 col 1 line 4 >|ID-99|[NAME-99]|CITY-99";
+    QTest::newRow("Ctrl+Delete deletes nothing") << 3 << 99 << 4 << 1 << int(Qt::Key_Delete) << ctrl
+                                                 << "row 99 col 1 line 4 >|ID-99|[NAME-99]|CITY-99";
+    QTest::newRow("keypad Down") << 3 << 0 << 0 << 0 << int(Qt::Key_Down) << keypad
+                                 << "row 1 col 0 line 1 >|[ID-1]|NAME-1|CITY-1";
+    QTest::newRow("keypad Ctrl+End") << 3 << 0 << 0 << 1 << int(Qt::Key_End) << (ctrl | keypad)
+                                     << "row 99 col 1 line 4 >|ID-99|[NAME-99]|CITY-99";
+    QTest::newRow("one column: End goes to the last row") << 1 << 0 << 0 << 0 << int(Qt::Key_End) << none
+                                                          << "row 99 col 0 line 4 >|[ID-99]";
+    QTest::newRow("one column: Home goes to the first row") << 1 << 49 << 4 << 0 << int(Qt::Key_Home) << none
+                                                            << "row 0 col 0 line 0 >|[ID-0]";
 }
 
 void tst_dbgrid::navigation()
 {
+    QFETCH(int, fields);
+    QFETCH(int, row);
+    QFETCH(int, line);
+    QFETCH(int, col);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, expected);
+
     GridWindow w;
-    w.openRows(100);
-    const int V = w.V();
-    QVERIFY(V >= 3);
-    QCOMPARE(w.data.WindowSize(), V);
-    QCOMPARE(w.data.WindowRowCount(), V);
-    QCOMPARE(w.grid->Col(), 0);
+    w.grid->resize(w.grid->width(), w.grid->height() + (5 - w.V()) * w.grid->RowHeight());
+    QCOMPARE(w.V(), 5);
+    w.openRows(100, fields);
+    w.data.Place(row, line);
+    for (int i = 0; i < col; ++i)
+        w.key(Qt::Key_Right);
+    w.key(key, Qt::KeyboardModifiers(modifiers));
 
-    // Down to the window's last line, then one more shifts the window by one.
-    for (int i = 0; i < V - 1; ++i)
-        w.key(Qt::Key_Down);
-    QCOMPARE(w.data.CurrentWindowRow(), V - 1);
-    w.key(Qt::Key_Down);
-    QCOMPARE(w.data.RecNo(), V);
-    QVERIFY(GridText(*w.grid).startsWith(QStringLiteral(" |ID|NAME|CITY\n |ID-1|NAME-1|CITY-1\n")));
-
-    // Ctrl+End keeps the column and shows the last V rows.
-    w.key(Qt::Key_Right);
-    w.key(Qt::Key_End, Qt::ControlModifier);
-    QCOMPARE(w.data.RecNo(), 99);
-    QCOMPARE(w.grid->Col(), 1);
-    QCOMPARE(w.data.CurrentWindowRow(), V - 1);
-    QVERIFY(GridText(*w.grid).endsWith(QStringLiteral(">|ID-99|[NAME-99]|CITY-99")));
-
-    // Down on the last row, Insert, Delete and Ctrl+Delete change nothing.
-    const QString atEnd = GridText(*w.grid);
-    w.key(Qt::Key_Down);
-    w.key(Qt::Key_Insert);
-    w.key(Qt::Key_Delete);
-    w.key(Qt::Key_Delete, Qt::ControlModifier);
-    QCOMPARE(GridText(*w.grid), atEnd);
+    const QStringList lines = GridText(*w.grid).split(u'\n');
+    const auto marked = std::find_if(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith(u'>'); });
+    QVERIFY(marked != lines.end());
+    const QString state = QStringLiteral("row %1 col %2 line %3 %4")
+                              .arg(w.data.RecNo())
+                              .arg(w.grid->Col())
+                              .arg(marked - lines.begin() - 1)
+                              .arg(*marked);
+    QCOMPARE(state, expected);
     QCOMPARE(w.data.rows.size(), 100);
-
-    // Back up across the window's top edge.
-    for (int i = 0; i < V; ++i)
-        w.key(Qt::Key_Up);
-    QCOMPARE(w.data.RecNo(), 99 - V);
-    QCOMPARE(w.data.CurrentWindowRow(), 0);
-    QVERIFY(GridText(*w.grid).contains(QStringLiteral(">|ID-%1|[NAME-%1]").arg(99 - V)));
-
-    // Pages are V rows.
-    w.key(Qt::Key_PageUp);
-    QCOMPARE(w.data.RecNo(), 99 - 2 * V);
-    w.key(Qt::Key_PageDown);
-    QCOMPARE(w.data.RecNo(), 99 - V);
-
-    // Ctrl+Home keeps the column too; Home and End go along the row.
-    w.key(Qt::Key_Home, Qt::ControlModifier);
-    QCOMPARE(w.data.RecNo(), 0);
-    QCOMPARE(w.grid->Col(), 1);
-    w.key(Qt::Key_End);
-    QCOMPARE(w.grid->Col(), 2);
-    w.key(Qt::Key_Right);
-    QCOMPARE(w.grid->Col(), 2);
-    w.key(Qt::Key_Home);
-    QCOMPARE(w.grid->Col(), 0);
-    w.key(Qt::Key_Left);
-    QCOMPARE(w.grid->Col(), 0);
-    QCOMPARE(w.data.RecNo(), 0);
-
-    QCOMPARE(w.data.largestWindow, V);
+    QCOMPARE(w.data.largestWindow, 5);
     QCOMPARE(QApplication::focusWidget(), w.grid);
-}
-
-void tst_dbgrid::singleColumnHomeEnd()
-{
-    GridWindow w;
-    w.openRows(50, 1);
-    w.key(Qt::Key_End);
-    QCOMPARE(w.data.RecNo(), 49);
-    w.key(Qt::Key_Home);
-    QCOMPARE(w.data.RecNo(), 0);
-    QCOMPARE(w.grid->Col(), 0);
 }
 
 void tst_dbgrid::tabWraps_data()
