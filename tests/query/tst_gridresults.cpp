@@ -164,6 +164,13 @@ void tst_gridresults::kinds_data()
     QTest::newRow("expression null") << "" << "NULL" << FieldKind::String << 24 << "";
 }
 
+// Column widths in pixels by DisplayWidth, known figures in the window's font
+// (DejaVu Sans, 8 points at 96 dots per inch: a digit 7 pixels wide, and 4
+// pixels more); the one-letter title is narrower than any of them.
+namespace {
+const QMap<int, int> kColumnPixels = {{5, 39}, {10, 74}, {11, 81}, {12, 88}, {15, 109}, {18, 130}, {24, 172}, {34, 242}};
+}  // namespace
+
 void tst_gridresults::kinds()
 {
     QFETCH(QString, declared);
@@ -186,7 +193,7 @@ void tst_gridresults::kinds()
     QCOMPARE(field->Kind, kind);
     QCOMPARE(field->DisplayWidth, width);
     QCOMPARE(grid()->ColumnTitle(0), QStringLiteral("c"));
-    QCOMPARE(grid()->ColumnWidth(0), width * grid()->fontMetrics().horizontalAdvance(u'0') + 4);
+    QCOMPARE(grid()->ColumnWidth(0), kColumnPixels.value(width));
     QCOMPARE(cell(0), text);
 
     const bool numeric = kind == FieldKind::Smallint || kind == FieldKind::Integer || kind == FieldKind::Word
