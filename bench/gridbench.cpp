@@ -2,9 +2,12 @@
 // and the sqlite3 shell on the same table. Builds t(id, name, amount, created,
 // flag) in a temporary folder, runs SELECT * FROM t from the editor and times
 // the first screen, Ctrl+End, Ctrl+Home and 100 x Page Down, with the
-// process's memory before and after. Prints figures; asserts nothing.
+// process's memory before and after. Then long values: 20 rows of 1 MB and of
+// 10 MB text, the time of each Down key with its repaint. Prints figures;
+// asserts nothing.
 //
 //   gridbench [--quick] [--rows N]     (10,000,000 rows; --quick 1,000,000)
+//   gridbench --long-values            only the long values
 
 #include "windowbrowse.h"
 
@@ -157,16 +160,83 @@ WindowFigures measureWindow()
     return measure::browseResult();
 }
 
+// A table of rows whose text is megabytes long, in the standard database.
+void buildLongValues(const QString& path, const char* table, int rows, int megabytes)
+{
+    sqlite3* db = nullptr;
+    check(sqlite3_open(path.toUtf8().constData(), &db), db, "open");
+    const QByteArray sql = QByteArray("CREATE TABLE ") + table + "(id INTEGER PRIMARY KEY, v TEXT);"
+        + "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + QByteArray::number(rows)
+        + ") INSERT INTO " + table + " SELECT i, i || ' ' || printf('%.*c', " + QByteArray::number(megabytes << 20)
+        + ", 'x') FROM n;";
+    check(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), db, "long values");
+    sqlite3_close(db);
+}
+
+struct KeyFigures {
+    double median = 0;
+    double slowest = 0;
+    int keys = 0;
+};
+
+// Down from the first row to the last, each key with its repaint: within
+// the row window at first, then reading each new row as the window moves.
+KeyFigures downKeys(const QString& table)
+{
+    measure::setStatement(QStringLiteral("SELECT * FROM ") + table);
+    measure::clickRun();
+    if (!Form1->Query1->Active())
+        measure::stop("the query did not open");
+    TDBGrid* grid = Form1->DBGrid1;
+    grid->setFocus();
+    QList<double> times;
+    while (times.size() < 1000) {
+        const qint64 before = Form1->Query1->RecNo();
+        times << ms([grid] {
+            QTest::keyClick(grid, Qt::Key_Down);
+            grid->viewport()->repaint();
+        });
+        if (Form1->Query1->RecNo() == before)
+            break;   // on the last row
+    }
+    times.removeLast();
+    std::sort(times.begin(), times.end());
+    KeyFigures f;
+    f.keys = int(times.size());
+    if (!times.isEmpty()) {
+        f.median = times.at(times.size() / 2);
+        f.slowest = times.last();
+    }
+    return f;
+}
+
+void measureLongValues(const QString& path)
+{
+    constexpr int rows = 20;
+    for (const int megabytes : {1, 10}) {
+        const QByteArray table = "long" + QByteArray::number(megabytes);
+        buildLongValues(path, table.constData(), rows, megabytes);
+        const KeyFigures f = downKeys(QString::fromLatin1(table));
+        std::printf("  Down key, %d rows of %2d MB text: median %6.2f ms, slowest %6.2f ms of %d keys "
+                    "(target < 16 ms)\n",
+                    rows, megabytes, f.median, f.slowest, f.keys);
+        std::fflush(stdout);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     qint64 rows = 10'000'000;
+    bool longValuesOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0)
             rows = 1'000'000;
         else if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc)
             rows = QByteArray(argv[++i]).toLongLong();
+        else if (std::strcmp(argv[i], "--long-values") == 0)
+            longValuesOnly = true;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -174,6 +244,13 @@ int main(int argc, char** argv)
 
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("velmora.db"));
+    QDir::setCurrent(folder.path());  // the standard database is velmora.db in the working folder
+    if (longValuesOnly) {
+        measure::openWindow();
+        std::printf("window, long values:\n");
+        measureLongValues(path);
+        return 0;
+    }
     QElapsedTimer build;
     build.start();
     buildTable(path, rows);
@@ -188,7 +265,6 @@ int main(int argc, char** argv)
     std::printf("sqlite3 shell to /dev/null: %.0f ms\n", shell);
     std::fflush(stdout);
 
-    QDir::setCurrent(folder.path());  // the standard database is velmora.db in the working folder
     const WindowFigures w = measureWindow();
     std::printf("window: last row shown \"%s\"\n", qPrintable(w.lastLine));
     std::printf("  click to first screen  %8.1f ms   (target < 30 ms; C API first 50 rows x %.1f)\n", w.firstScreen,
@@ -201,5 +277,8 @@ int main(int argc, char** argv)
     std::printf("memory: before the click %.1f MB resident; after %.1f MB resident, peak %.1f MB; "
                 "peak growth %.1f MB (target < 32 MB)\n",
                 w.before.rssMB, w.after.rssMB, w.after.peakMB, w.after.peakMB - w.before.rssMB);
+    Form1->Query1->Close();
+    std::printf("window, long values:\n");
+    measureLongValues(path);
     return 0;
 }
