@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -173,41 +174,69 @@ void buildLongValues(const QString& path, const char* table, int rows, int megab
     sqlite3_close(db);
 }
 
-struct KeyFigures {
-    double median = 0;
-    double slowest = 0;
-    int keys = 0;
+// Wall and processor time of steps, in ms: this machine is shared, and the
+// processor time shows what a step costs whatever else runs.
+struct KeyTimes {
+    QList<double> wall;
+    QList<double> cpu;
+
+    static double median(QList<double> times)
+    {
+        std::sort(times.begin(), times.end());
+        return times.isEmpty() ? 0 : times.at(times.size() / 2);
+    }
+    static double slowest(const QList<double>& times)
+    {
+        return times.isEmpty() ? 0 : *std::max_element(times.begin(), times.end());
+    }
+    QString text() const
+    {
+        return QStringLiteral("median %1 ms (processor %2 ms), slowest %3 ms (processor %4 ms), %5 keys")
+            .arg(median(wall), 0, 'f', 2)
+            .arg(median(cpu), 0, 'f', 2)
+            .arg(slowest(wall), 0, 'f', 2)
+            .arg(slowest(cpu), 0, 'f', 2)
+            .arg(wall.size());
+    }
 };
 
-// Down from the first row to the last, each key with its repaint: within
-// the row window at first, then reading each new row as the window moves.
-KeyFigures downKeys(const QString& table)
+double cpuMs()
+{
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Down from the first row to the last, each key with its repaint: within the
+// row window at first (the repaint is the cost), then moving the window, when
+// each key also reads the new row from the engine and keeps it in the spool.
+std::pair<KeyTimes, KeyTimes> downKeys(const QString& table)
 {
     measure::setStatement(QStringLiteral("SELECT * FROM ") + table);
     measure::clickRun();
-    if (!Form1->Query1->Active())
+    TQuery* query = Form1->Query1;
+    if (!query->Active())
         measure::stop("the query did not open");
     TDBGrid* grid = Form1->DBGrid1;
     grid->setFocus();
-    QList<double> times;
-    while (times.size() < 1000) {
-        const qint64 before = Form1->Query1->RecNo();
-        times << ms([grid] {
+    KeyTimes within;
+    KeyTimes moving;
+    for (;;) {
+        const qint64 row = query->RecNo();
+        const qint64 windowFirst = row - query->CurrentWindowRow();
+        const double cpuBefore = cpuMs();
+        const double wall = ms([grid] {
             QTest::keyClick(grid, Qt::Key_Down);
             grid->viewport()->repaint();
         });
-        if (Form1->Query1->RecNo() == before)
+        const double cpu = cpuMs() - cpuBefore;
+        if (query->RecNo() == row)
             break;   // on the last row
+        KeyTimes& kind = query->RecNo() - query->CurrentWindowRow() == windowFirst ? within : moving;
+        kind.wall << wall;
+        kind.cpu << cpu;
     }
-    times.removeLast();
-    std::sort(times.begin(), times.end());
-    KeyFigures f;
-    f.keys = int(times.size());
-    if (!times.isEmpty()) {
-        f.median = times.at(times.size() / 2);
-        f.slowest = times.last();
-    }
-    return f;
+    return {within, moving};
 }
 
 void measureLongValues(const QString& path)
@@ -216,10 +245,11 @@ void measureLongValues(const QString& path)
     for (const int megabytes : {1, 10}) {
         const QByteArray table = "long" + QByteArray::number(megabytes);
         buildLongValues(path, table.constData(), rows, megabytes);
-        const KeyFigures f = downKeys(QString::fromLatin1(table));
-        std::printf("  Down key, %d rows of %2d MB text: median %6.2f ms, slowest %6.2f ms of %d keys "
-                    "(target < 16 ms)\n",
-                    rows, megabytes, f.median, f.slowest, f.keys);
+        const auto [within, moving] = downKeys(QString::fromLatin1(table));
+        std::printf("  Down key, %d rows of %2d MB text (target < 16 ms):\n"
+                    "    within the window (repaint)        %s\n"
+                    "    moving the window (reads a row)    %s\n",
+                    rows, megabytes, qPrintable(within.text()), qPrintable(moving.text()));
         std::fflush(stdout);
     }
 }
