@@ -2,9 +2,12 @@
 // and the sqlite3 shell on the same table. Builds t(id, name, amount, created,
 // flag) in a temporary folder, runs SELECT * FROM t from the editor and times
 // the first screen, Ctrl+End, Ctrl+Home and 100 x Page Down, with the
-// process's memory before and after. Prints figures; asserts nothing.
+// process's memory before and after. Then long values: 20 rows of 1 MB and of
+// 10 MB text, the time of each Down key with its repaint. Prints figures;
+// asserts nothing.
 //
 //   gridbench [--quick] [--rows N]     (10,000,000 rows; --quick 1,000,000)
+//   gridbench --long-values            only the long values
 
 #include "windowbrowse.h"
 
@@ -22,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -157,16 +161,112 @@ WindowFigures measureWindow()
     return measure::browseResult();
 }
 
+// A table of rows whose text is megabytes long, in the standard database.
+void buildLongValues(const QString& path, const char* table, int rows, int megabytes)
+{
+    sqlite3* db = nullptr;
+    check(sqlite3_open(path.toUtf8().constData(), &db), db, "open");
+    const QByteArray sql = QByteArray("CREATE TABLE ") + table + "(id INTEGER PRIMARY KEY, v TEXT);"
+        + "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + QByteArray::number(rows)
+        + ") INSERT INTO " + table + " SELECT i, i || ' ' || printf('%.*c', " + QByteArray::number(megabytes << 20)
+        + ", 'x') FROM n;";
+    check(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), db, "long values");
+    sqlite3_close(db);
+}
+
+// Wall and processor time of steps, in ms: this machine is shared, and the
+// processor time shows what a step costs whatever else runs.
+struct KeyTimes {
+    QList<double> wall;
+    QList<double> cpu;
+
+    static double median(QList<double> times)
+    {
+        std::sort(times.begin(), times.end());
+        return times.isEmpty() ? 0 : times.at(times.size() / 2);
+    }
+    static double slowest(const QList<double>& times)
+    {
+        return times.isEmpty() ? 0 : *std::max_element(times.begin(), times.end());
+    }
+    QString text() const
+    {
+        return QStringLiteral("median %1 ms (processor %2 ms), slowest %3 ms (processor %4 ms), %5 keys")
+            .arg(median(wall), 0, 'f', 2)
+            .arg(median(cpu), 0, 'f', 2)
+            .arg(slowest(wall), 0, 'f', 2)
+            .arg(slowest(cpu), 0, 'f', 2)
+            .arg(wall.size());
+    }
+};
+
+double cpuMs()
+{
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Down from the first row to the last, each key with its repaint: within the
+// row window at first (the repaint is the cost), then moving the window, when
+// each key also reads the new row from the engine and keeps it in the spool.
+std::pair<KeyTimes, KeyTimes> downKeys(const QString& table)
+{
+    measure::setStatement(QStringLiteral("SELECT * FROM ") + table);
+    measure::clickRun();
+    TQuery* query = Form1->Query1;
+    if (!query->Active())
+        measure::stop("the query did not open");
+    TDBGrid* grid = Form1->DBGrid1;
+    grid->setFocus();
+    KeyTimes within;
+    KeyTimes moving;
+    for (;;) {
+        const qint64 row = query->RecNo();
+        const qint64 windowFirst = row - query->CurrentWindowRow();
+        const double cpuBefore = cpuMs();
+        const double wall = ms([grid] {
+            QTest::keyClick(grid, Qt::Key_Down);
+            grid->viewport()->repaint();
+        });
+        const double cpu = cpuMs() - cpuBefore;
+        if (query->RecNo() == row)
+            break;   // on the last row
+        KeyTimes& kind = query->RecNo() - query->CurrentWindowRow() == windowFirst ? within : moving;
+        kind.wall << wall;
+        kind.cpu << cpu;
+    }
+    return {within, moving};
+}
+
+void measureLongValues(const QString& path)
+{
+    constexpr int rows = 20;
+    for (const int megabytes : {1, 10}) {
+        const QByteArray table = "long" + QByteArray::number(megabytes);
+        buildLongValues(path, table.constData(), rows, megabytes);
+        const auto [within, moving] = downKeys(QString::fromLatin1(table));
+        std::printf("  Down key, %d rows of %2d MB text (target < 16 ms):\n"
+                    "    within the window (repaint)        %s\n"
+                    "    moving the window (reads a row)    %s\n",
+                    rows, megabytes, qPrintable(within.text()), qPrintable(moving.text()));
+        std::fflush(stdout);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     qint64 rows = 10'000'000;
+    bool longValuesOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0)
             rows = 1'000'000;
         else if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc)
             rows = QByteArray(argv[++i]).toLongLong();
+        else if (std::strcmp(argv[i], "--long-values") == 0)
+            longValuesOnly = true;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -174,6 +274,13 @@ int main(int argc, char** argv)
 
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("velmora.db"));
+    QDir::setCurrent(folder.path());  // the standard database is velmora.db in the working folder
+    if (longValuesOnly) {
+        measure::openWindow();
+        std::printf("window, long values:\n");
+        measureLongValues(path);
+        return 0;
+    }
     QElapsedTimer build;
     build.start();
     buildTable(path, rows);
@@ -188,7 +295,6 @@ int main(int argc, char** argv)
     std::printf("sqlite3 shell to /dev/null: %.0f ms\n", shell);
     std::fflush(stdout);
 
-    QDir::setCurrent(folder.path());  // the standard database is velmora.db in the working folder
     const WindowFigures w = measureWindow();
     std::printf("window: last row shown \"%s\"\n", qPrintable(w.lastLine));
     std::printf("  click to first screen  %8.1f ms   (target < 30 ms; C API first 50 rows x %.1f)\n", w.firstScreen,
@@ -201,5 +307,8 @@ int main(int argc, char** argv)
     std::printf("memory: before the click %.1f MB resident; after %.1f MB resident, peak %.1f MB; "
                 "peak growth %.1f MB (target < 32 MB)\n",
                 w.before.rssMB, w.after.rssMB, w.after.peakMB, w.after.peakMB - w.before.rssMB);
+    Form1->Query1->Close();
+    std::printf("window, long values:\n");
+    measureLongValues(path);
     return 0;
 }

@@ -42,6 +42,12 @@ public:
     virtual int WindowRowCount() const = 0;
     virtual int CurrentWindowRow() const = 0;
     virtual QString CellText(int windowRow, int field) const = 0;
+    // The start of CellText, at most maxChars characters, for drawing: a
+    // dataset that holds long values makes it at a cost bounded by maxChars.
+    virtual QString CellTextStart(int windowRow, int field, qsizetype maxChars) const
+    {
+        return CellText(windowRow, field).left(maxChars);
+    }
 
     // Moves; each stops at the first and the last row and never adds one.
     virtual void MoveBy(int rows) = 0;

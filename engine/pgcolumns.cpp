@@ -4,6 +4,7 @@
 #include <QTimeZone>
 #include <cctype>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -37,6 +38,41 @@ int twoDigits(const QByteArray& text, qsizetype pos)
     return (text[pos] - '0') * 10 + (text[pos + 1] - '0');
 }
 
+// numeric's text is exact and plain ("-12.50"); only its special values,
+// which a double holds exactly, become reals.
+Value decimalValue(const char* text, int length)
+{
+    const QByteArrayView t(text, length);
+    if (t == "NaN")
+        return Value::fromReal(std::numeric_limits<double>::quiet_NaN());
+    if (t == "Infinity" || t == "-Infinity")
+        return Value::fromReal(t.startsWith('-') ? -std::numeric_limits<double>::infinity()
+                                                 : std::numeric_limits<double>::infinity());
+    return Value::fromText(QByteArray(text, length));
+}
+
+// Every digit of money's text counts, whatever the locale's symbols and
+// separators around them: "-$1,234.56" with 100 to the unit is "-1234.56".
+Value moneyValue(const char* text, int length, qint64 moneyScale)
+{
+    QByteArray digits;
+    bool negative = false;
+    for (int i = 0; i < length; ++i) {
+        if (text[i] >= '0' && text[i] <= '9')
+            digits += text[i];
+        else if (text[i] == '-' || text[i] == '(')
+            negative = true;
+    }
+    int decimals = 0;
+    for (qint64 scale = moneyScale; scale > 1 && scale % 10 == 0; scale /= 10)
+        ++decimals;
+    if (digits.size() <= decimals)
+        digits.prepend(QByteArray(decimals - digits.size() + 1, '0'));
+    if (decimals > 0)
+        digits.insert(digits.size() - decimals, '.');
+    return Value::fromText((negative ? "-" : "") + digits);
+}
+
 }  // namespace
 
 PgColumn pgColumn(const QString& name, Oid type, int typeModifier)
@@ -58,7 +94,7 @@ PgColumn pgColumn(const QString& name, Oid type, int typeModifier)
     case kFloat8: kind(FieldKind::Float, PgColumn::Reading::Real, "float8"); break;
     case kMoney: kind(FieldKind::Currency, PgColumn::Reading::Money, "money"); break;
     case kNumeric:
-        kind(FieldKind::BCD, PgColumn::Reading::Real, "numeric");
+        kind(FieldKind::BCD, PgColumn::Reading::Decimal, "numeric");
         if (typeModifier >= 4) {
             // (precision << 16 | scale) + 4; the scale is 11 bits with a sign.
             const int packed = typeModifier - 4;
@@ -105,19 +141,10 @@ Value pgValue(const PgColumn& column, const char* text, int length, qint64 money
             return Value::fromReal(v);
         break;
     }
-    case PgColumn::Reading::Money: {
-        // Every digit counts, whatever the locale's symbols and separators
-        // around them: "-$1,234.56" is -123456 hundredths.
-        double digits = 0;
-        bool negative = false;
-        for (int i = 0; i < length; ++i) {
-            if (text[i] >= '0' && text[i] <= '9')
-                digits = digits * 10 + (text[i] - '0');
-            else if (text[i] == '-' || text[i] == '(')
-                negative = true;
-        }
-        return Value::fromReal((negative ? -digits : digits) / double(moneyScale));
-    }
+    case PgColumn::Reading::Decimal:
+        return decimalValue(text, length);
+    case PgColumn::Reading::Money:
+        return moneyValue(text, length, moneyScale);
     case PgColumn::Reading::Boolean:
         if (length == 1 && (text[0] == 't' || text[0] == 'f'))
             return Value::fromInteger(text[0] == 't' ? 1 : 0);

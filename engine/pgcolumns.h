@@ -1,6 +1,6 @@
 // Which field kind a PostgreSQL column gets, and its values as the fields
-// read them: integers and reals as numbers, money and numeric as reals,
-// booleans as 1 and 0, dates and times as ISO text (a timestamp with time
+// read them: integers and reals as numbers, numeric and money as their exact
+// decimal text ("-1234.50"; numeric's NaN and infinities as reals), booleans as 1 and 0, dates and times as ISO text (a timestamp with time
 // zone in the desktop's local time), bytea as its bytes; every other type
 // (json, uuid, arrays, intervals...) as the text the server gives.
 #pragma once
@@ -11,7 +11,7 @@
 #include <libpq-fe.h>
 
 struct PgColumn {
-    enum class Reading { Integer, Real, Money, Boolean, Text, LocalTimestamp, Bytes };
+    enum class Reading { Integer, Real, Decimal, Money, Boolean, Text, LocalTimestamp, Bytes };
 
     ColumnInfo info;
     Reading reading = Reading::Text;

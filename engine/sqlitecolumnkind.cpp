@@ -105,6 +105,7 @@ ColumnInfo sqliteColumn(const QString& name, const QByteArray& declaredType)
 
 void settleFromStoredValue(ColumnInfo& column, int storageClass)
 {
+    column.kindGuessed = true;
     switch (storageClass) {
     case SQLITE_INTEGER: column.kind = FieldKind::Largeint; break;
     case SQLITE_FLOAT: column.kind = FieldKind::Float; break;

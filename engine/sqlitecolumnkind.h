@@ -11,5 +11,6 @@
 // Unknown: the caller settles it from the first row's value.
 ColumnInfo sqliteColumn(const QString& name, const QByteArray& declaredType);
 
-// The kind of a column settled from one stored value (a SQLite storage class).
+// The kind of a column settled from one stored value (a SQLite storage class),
+// marked as guessed: the column's other values may be of any other class.
 void settleFromStoredValue(ColumnInfo& column, int storageClass);

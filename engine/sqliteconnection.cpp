@@ -60,13 +60,8 @@ SqliteConnection::~SqliteConnection()
 std::unique_ptr<Statement> SqliteConnection::prepare(const QByteArray& ansiText)
 {
     const QByteArray text = codepage::toUnicode(ansiText).toUtf8();
-    sqlite3_stmt* statement = nullptr;
     const char* tail = nullptr;
-    const int rc = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &statement, &tail);
-    if (rc != SQLITE_OK) {
-        sqlite3_finalize(statement);
-        throw sqliteError(rc, m_db);
-    }
+    sqlite3_stmt* statement = SqliteStatement::prepareFirst(m_db, text, &tail);
     auto prepared = std::make_unique<SqliteStatement>(m_db, statement);
     const qsizetype further = furtherStatementAt(text, tail ? tail - text.constData() : text.size());
     if (further >= 0) {

@@ -7,6 +7,40 @@
 
 #include <QStringList>
 
+namespace {
+
+// Makes the connection read the database's schema, which it otherwise does at
+// the first statement that names a table.
+void loadSchema(sqlite3* db)
+{
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master", -1, &statement, nullptr);
+    sqlite3_finalize(statement);
+}
+
+}  // namespace
+
+sqlite3_stmt* SqliteStatement::prepareFirst(sqlite3* db, const QByteArray& text, const char** tail)
+{
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement, tail);
+    if (rc == SQLITE_SCHEMA) {
+        // A statement that fails before it names a table ("SELECT nosuchcol")
+        // on a connection that has not yet read a non-empty schema is told
+        // "database schema has changed" over its own error. With the schema
+        // read, the same text fails with its own code, as on any later run.
+        sqlite3_finalize(statement);
+        statement = nullptr;
+        loadSchema(db);
+        rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement, tail);
+    }
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        throw sqliteError(rc, db);
+    }
+    return statement;
+}
+
 SqliteStatement::SqliteStatement(sqlite3* db, sqlite3_stmt* statement) : m_db(db), m_statement(statement) {}
 
 SqliteStatement::~SqliteStatement()

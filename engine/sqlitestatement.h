@@ -4,6 +4,8 @@
 
 #include "engine.h"
 
+#include <QByteArray>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -15,6 +17,11 @@ public:
     ~SqliteStatement() override;
 
     std::unique_ptr<Cursor> execute() override;
+
+    // Prepares the first statement of a UTF-8 text, or raises the engine's
+    // error; tail: where the text goes on after it. Null for a text without a
+    // statement.
+    static sqlite3_stmt* prepareFirst(sqlite3* db, const QByteArray& text, const char** tail);
 
 private:
     void refuseParameters() const;

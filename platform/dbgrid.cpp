@@ -140,11 +140,14 @@ bool TDBGrid::EditorMode() const
     return m_editor->isVisible();
 }
 
+// A declared length may be huge (VARCHAR(400000000)): the width is reckoned in
+// 64 bits and capped.
 int TDBGrid::defaultWidth(TField* field) const
 {
     const QFontMetrics metrics = fontMetrics();
-    const int byDigits = field->DisplayWidth * metrics.horizontalAdvance(u'0') + 4;
-    return qMax(byDigits, metrics.horizontalAdvance(field->FieldName) + 4);
+    const qint64 byDigits = qint64(field->DisplayWidth) * metrics.horizontalAdvance(u'0') + 4;
+    const qint64 byTitle = qint64(metrics.horizontalAdvance(field->FieldName)) + 4;
+    return int(qMin<qint64>(qMax(byDigits, byTitle), kMaxColumnWidth));
 }
 
 // Columns start afresh from the fields on every open and close: widths and

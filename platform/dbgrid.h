@@ -25,7 +25,7 @@ struct GridCell {
     int line = 0;            // the line, from 0 at the top of the data area
     int column = -1;         // visual column of a data cell
     QRect rect;              // without the grid lines
-    QString text;
+    QString text;            // the start of the cell text, as much as the cell can show
     Qt::Alignment alignment = Qt::AlignLeft;
     bool rowMark = false;    // an indicator cell on the current row
     bool highlighted = false;  // the current cell while the grid has the focus
@@ -39,6 +39,9 @@ public:
     static constexpr int kLineWidth = 1;
     static constexpr int kRowMarkWidth = 6;
     static constexpr int kRowMarkHeight = 11;
+    // No column is wider, however large its declared length, so that the
+    // scroll bar and painting stay usable.
+    static constexpr int kMaxColumnWidth = 32767;
 
     explicit TDBGrid(QWidget* parent);
     ~TDBGrid() override;
@@ -68,6 +71,10 @@ public:
     // A cell's place in viewport coordinates (without its lines); empty when
     // out of view.
     QRect CellRect(int column, int line) const;
+    // The text drawn in a cell: a right-aligned (numeric) text too wide for
+    // its cell shows its start and an ellipsis, never a tail that would read
+    // as another number; other text is cut at the cell's edge.
+    QString DrawnText(const GridCell& cell) const;
 
     GridTitleBar* TitleBar() const { return m_titleBar; }
     bool EditorMode() const;
@@ -121,6 +128,7 @@ private:
     // Drawing (dbgridpaint.cpp).
     void drawCell(QPainter& painter, const GridCell& cell) const;
     static void drawRowMark(QPainter& painter, const QRect& indicator);
+    static QRect textRect(const QRect& cell);
     int dataLeft() const { return kIndicatorWidth + kLineWidth; }
     int lineCount() const;               // lines drawn: the window's rows, at least one
 

@@ -21,6 +21,19 @@ QRect TDBGrid::CellRect(int column, int line) const
     return cell.intersects(area) ? cell : QRect();
 }
 
+namespace {
+
+// The most characters a cell of this size can show. Every character that
+// takes room is at least a pixel wide; the margin leaves room for the
+// combining marks and joiners that take none. Painting then costs what the
+// cell's width allows, however long the value.
+qsizetype shownChars(const QRect& cell)
+{
+    return 2 * qsizetype(qMax(0, cell.width())) + 16;
+}
+
+}  // namespace
+
 QList<GridCell> TDBGrid::Cells() const
 {
     QList<GridCell> cells;
@@ -47,7 +60,7 @@ QList<GridCell> TDBGrid::Cells() const
             cell.rect = rect;
             if (field) {
                 cell.alignment = field->Alignment;
-                cell.text = empty ? field->NullText() : dataSet->CellText(line, logical);
+                cell.text = empty ? field->NullText() : dataSet->CellTextStart(line, logical, shownChars(rect));
             }
             cell.highlighted = dataSet && focused && line == currentLine && logical == m_col;
             cells << cell;
@@ -82,8 +95,7 @@ void TDBGrid::drawCell(QPainter& painter, const GridCell& cell) const
     painter.drawLine(withLines.bottomLeft(), withLines.bottomRight());
     painter.setClipRect(cell.rect, Qt::IntersectClip);
     painter.setPen(palette().color(cell.highlighted ? QPalette::HighlightedText : QPalette::Text));
-    const QRect textRect = cell.rect.adjusted(GridTitleBar::kTextInset, 0, -GridTitleBar::kTextInset, 0);
-    painter.drawText(textRect, int(cell.alignment | Qt::AlignVCenter | Qt::TextSingleLine), cell.text);
+    painter.drawText(textRect(cell.rect), int(cell.alignment | Qt::AlignVCenter | Qt::TextSingleLine), DrawnText(cell));
     if (cell.highlighted) {
         // A dotted focus rectangle of our own: the styles' focus frames differ
         // and some tint the cell.
@@ -93,6 +105,18 @@ void TDBGrid::drawCell(QPainter& painter, const GridCell& cell) const
         painter.drawRect(cell.rect.adjusted(0, 0, -1, -1));
     }
     painter.restore();
+}
+
+QRect TDBGrid::textRect(const QRect& cell)
+{
+    return cell.adjusted(GridTitleBar::kTextInset, 0, -GridTitleBar::kTextInset, 0);
+}
+
+QString TDBGrid::DrawnText(const GridCell& cell) const
+{
+    if (cell.part != GridCell::Part::Data || !(cell.alignment & Qt::AlignRight))
+        return cell.text;
+    return fontMetrics().elidedText(cell.text, Qt::ElideRight, textRect(cell.rect).width());
 }
 
 // The row mark: a solid black triangle pointing right, in a bitmap of 6 x 11

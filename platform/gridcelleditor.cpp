@@ -2,12 +2,16 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <limits>
 
 GridCellEditor::GridCellEditor(QWidget* parent) : QLineEdit(parent)
 {
     // Read-only keeps selection, copying and the context menu's Copy and
     // Select All, and refuses typing, Backspace, Delete, cut and paste.
     setReadOnly(true);
+    // A line edit keeps only 32,767 characters by default; the cell's whole
+    // value must be there to select and copy.
+    setMaxLength(std::numeric_limits<int>::max());
     setFrame(false);
     setFocusPolicy(Qt::StrongFocus);
     hide();

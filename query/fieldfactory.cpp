@@ -3,6 +3,7 @@
 #include "datetimefields.h"
 #include "numericfields.h"
 #include "resultfield.h"
+#include "storedvaluefield.h"
 #include "stringfield.h"
 
 namespace {
@@ -45,6 +46,8 @@ std::unique_ptr<ResultField> fieldOfKind(const ColumnInfo& column)
 std::unique_ptr<ResultField> CreateField(const ColumnInfo& column)
 {
     std::unique_ptr<ResultField> field = fieldOfKind(column);
+    if (field && column.kindGuessed)
+        field = std::make_unique<TStoredValueField>(std::move(field));
     if (field) {
         field->FieldName = column.name;
         field->ReadOnly = column.readOnly;

@@ -1,10 +1,14 @@
 #include "numericfields.h"
 
+#include "exactdecimal.h"
 #include "regionalsettings.h"
 
 #include <cmath>
+#include <optional>
 
 namespace {
+
+constexpr int kBcdDecimals = 4;   // the most a fixed decimal shows
 
 bool isSignOrDigit(QChar c)
 {
@@ -16,24 +20,92 @@ bool isDecimalSeparator(QChar c)
     return RegionalSettings::current().decimalSeparator.contains(c);
 }
 
-// The currency text of an integer, exact however large: the locale's pattern
-// for one unit with the integer's digits put in its place.
-QString currencyText(qint64 value)
+// The integer digits in the locale's digits and grouping. Up to 18 digits
+// the locale formats them itself; longer ones follow the grouping that the
+// locale shows in its own form of a 19-digit number.
+QString localeInteger(const QLocale& locale, const QByteArray& digits)
+{
+    if (digits.size() <= 18)
+        return locale.toString(digits.toULongLong());
+    const QString separator = locale.groupSeparator();
+    const QString sample = locale.toString(Q_UINT64_C(1000000000000000000));
+    const qsizetype digitSize = qMax<qsizetype>(1, locale.zeroDigit().size());
+    QList<qsizetype> groups;   // sizes from the right; the last one repeats
+    if (!separator.isEmpty() && sample.contains(separator)) {
+        const QStringList parts = sample.split(separator);
+        for (qsizetype i = parts.size() - 1; i >= 1; --i)
+            groups << parts.at(i).size() / digitSize;
+    }
+    QString text;
+    qsizetype inGroup = 0;
+    qsizetype group = 0;
+    for (qsizetype i = digits.size() - 1; i >= 0; --i) {
+        if (!groups.isEmpty() && inGroup == groups.at(group)) {
+            text.prepend(separator);
+            inGroup = 0;
+            group = qMin(group + 1, groups.size() - 1);
+        }
+        text.prepend(locale.toString(digits[i] - '0'));
+        ++inGroup;
+    }
+    return text;
+}
+
+// The currency text of an exact amount, rounded to the currency decimals:
+// the locale's pattern for one unit with the amount's digits in its place.
+QString currencyText(const ExactDecimal& value)
 {
     const RegionalSettings& s = RegionalSettings::current();
-    constexpr qint64 exact = qint64(1) << 53;  // integers a double holds exactly
-    if (value >= -exact && value <= exact)
-        return s.locale.toCurrencyString(double(value), s.currencySymbol, s.currencyDecimals);
-    const QString pattern = s.locale.toCurrencyString(value < 0 ? -1.0 : 1.0, s.currencySymbol, s.currencyDecimals);
+    const ExactDecimal amount = value.rounded(s.currencyDecimals);
+    const QString pattern = s.locale.toCurrencyString(amount.isNegative() ? -1.0 : 1.0, s.currencySymbol,
+                                                      s.currencyDecimals);
     const QString unit = s.locale.toString(1.0, 'f', s.currencyDecimals);
-    const quint64 magnitude = value < 0 ? quint64(0) - quint64(value) : quint64(value);
-    QString amount = s.locale.toString(magnitude);
-    if (s.currencyDecimals > 0)
-        amount += s.locale.decimalPoint() + s.locale.zeroDigit().repeated(s.currencyDecimals);
+    QString digits = localeInteger(s.locale, amount.integerDigits());
+    if (s.currencyDecimals > 0) {
+        digits += s.locale.decimalPoint();
+        for (const char d : amount.fractionDigits(s.currencyDecimals))
+            digits += s.locale.toString(d - '0');
+    }
     const qsizetype at = pattern.indexOf(unit);
     if (at < 0)
-        return QString::number(value);
-    return QString(pattern).replace(at, unit.size(), amount);
+        return amount.fixedText(s.decimalSeparator);
+    return QString(pattern).replace(at, unit.size(), digits);
+}
+
+// A fixed decimal in the general number format, or "BCD overflow" when it
+// needs more than four decimals.
+QString bcdText(const ExactDecimal& value)
+{
+    if (value.decimals() > kBcdDecimals)
+        return QStringLiteral("BCD overflow");
+    return value.fixedText(RegionalSettings::current().decimalSeparator);
+}
+
+// The exact decimal a value holds: a finite real, an integer, or the plain
+// text in which a server gives its fixed decimals and money.
+std::optional<ExactDecimal> exactValue(const Value& value)
+{
+    switch (value.type) {
+    case Value::Type::Integer:
+        return ExactDecimal::fromInteger(value.integer);
+    case Value::Type::Real:
+        if (std::isfinite(value.real))
+            return ExactDecimal::fromDouble(value.real);
+        return std::nullopt;
+    case Value::Type::Text:
+        return ExactDecimal::fromPlainText(value.bytes);
+    default:
+        return std::nullopt;
+    }
+}
+
+// A decimal's text is made whole, however long: its start alone could read as
+// another number or hide an overflow. Other text is cut like any field's.
+QString exactTextStart(const ResultField& field, const Value& value, qsizetype maxChars)
+{
+    if (value.type == Value::Type::Text && ExactDecimal::fromPlainText(value.bytes))
+        return ResultField::TextCut(field.Text(value), maxChars);
+    return field.ResultField::TextStart(value, maxChars);
 }
 
 }  // namespace
@@ -82,17 +154,14 @@ TCurrencyField::TCurrencyField() : TFloatField(FieldKind::Currency) {}
 
 QString TCurrencyField::Text(const Value& value) const
 {
-    const RegionalSettings& s = RegionalSettings::current();
-    switch (value.type) {
-    case Value::Type::Real:
-        if (std::isfinite(value.real))
-            return s.locale.toCurrencyString(value.real, s.currencySymbol, s.currencyDecimals);
-        return StoredText(value);
-    case Value::Type::Integer:
-        return currencyText(value.integer);
-    default:
-        return StoredText(value);
-    }
+    if (const std::optional<ExactDecimal> amount = exactValue(value))
+        return currencyText(*amount);
+    return StoredText(value);
+}
+
+QString TCurrencyField::TextStart(const Value& value, qsizetype maxChars) const
+{
+    return exactTextStart(*this, value, maxChars);
 }
 
 TBCDField::TBCDField(int precision, int scale) : m_precision(precision), m_scale(scale)
@@ -104,19 +173,16 @@ TBCDField::TBCDField(int precision, int scale) : m_precision(precision), m_scale
 
 QString TBCDField::Text(const Value& value) const
 {
-    if (value.type != Value::Type::Real)
-        return StoredText(value);
-    const double v = value.real;
-    if (!std::isfinite(v))
+    if (value.type == Value::Type::Real && !std::isfinite(value.real))
         return QStringLiteral("BCD overflow");
-    // From 1E15 up the general format shows no decimals at all; below, the
-    // value fits when its shown digits survive rounding to four decimals.
-    if (std::fabs(v) < 1e15) {
-        const double rounded = std::round(v * 10000.0) / 10000.0;
-        if (QString::number(rounded, 'g', 15) != QString::number(v, 'g', 15))
-            return QStringLiteral("BCD overflow");
-    }
-    return GeneralNumberText(v);
+    if (const std::optional<ExactDecimal> decimal = exactValue(value))
+        return bcdText(*decimal);
+    return StoredText(value);
+}
+
+QString TBCDField::TextStart(const Value& value, qsizetype maxChars) const
+{
+    return exactTextStart(*this, value, maxChars);
 }
 
 bool TBCDField::IsValidChar(QChar c) const

@@ -47,20 +47,24 @@ protected:
     explicit TFloatField(FieldKind kind);
 };
 
-// Floating point that the engine marks as money: the system's currency format
-// with its number of currency decimals.
+// Money: the system's currency format with its number of currency decimals.
+// The amount is exact: a real by its shortest decimal, a server's amount by
+// its text, rounded only to the currency decimals.
 class TCurrencyField : public TFloatField {
 public:
     TCurrencyField();
     QString Text(const Value& value) const override;
+    QString TextStart(const Value& value, qsizetype maxChars) const override;
 };
 
-// A fixed decimal, shown as a fixed-point number with at most four decimals;
-// "BCD overflow" for a value that needs more.
+// A fixed decimal, shown as a fixed-point number with at most four decimals,
+// never in exponent form; "BCD overflow" for a value that needs more. A real
+// counts by its shortest decimal, a server's decimal by its exact text.
 class TBCDField : public ResultField {
 public:
     TBCDField(int precision, int scale);
     QString Text(const Value& value) const override;
+    QString TextStart(const Value& value, qsizetype maxChars) const override;
     bool IsValidChar(QChar c) const override;
 
     int Precision() const { return m_precision; }

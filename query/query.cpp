@@ -134,16 +134,29 @@ int TQuery::CurrentWindowRow() const
 
 QString TQuery::CellText(int windowRow, int field) const
 {
+    const Value* value = cellValue(windowRow, field);
+    return value ? m_fields[size_t(field)]->Text(*value) : QString();
+}
+
+QString TQuery::CellTextStart(int windowRow, int field, qsizetype maxChars) const
+{
+    const Value* value = cellValue(windowRow, field);
+    return value ? m_fields[size_t(field)]->TextStart(*value, maxChars) : QString();
+}
+
+// The one line of an empty result holds a null in every field.
+const Value* TQuery::cellValue(int windowRow, int field) const
+{
+    static const Value null;
     if (!m_window || field < 0 || field >= FieldCount() || windowRow < 0)
-        return {};
-    const ResultField& f = *m_fields[size_t(field)];
+        return nullptr;
     if (m_window->rows().empty())
-        return windowRow == 0 ? f.NullText() : QString();
+        return windowRow == 0 ? &null : nullptr;
     if (windowRow >= WindowRowCount())
-        return {};
+        return nullptr;
     const Row& row = m_window->rows()[size_t(windowRow)];
     const size_t column = size_t(m_fieldColumn[size_t(field)]);
-    return column < row.size() ? f.Text(row[column]) : f.Text(Value::null());
+    return column < row.size() ? &row[column] : &null;
 }
 
 void TQuery::MoveBy(int rows)

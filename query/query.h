@@ -10,6 +10,7 @@
 #include <vector>
 
 class Cursor;
+struct Value;
 class ResultField;
 class RowWindow;
 class Statement;
@@ -56,6 +57,7 @@ public:
     int WindowRowCount() const override;
     int CurrentWindowRow() const override;
     QString CellText(int windowRow, int field) const override;
+    QString CellTextStart(int windowRow, int field, qsizetype maxChars) const override;
     void MoveBy(int rows) override;
     void First() override;
     void Last() override;
@@ -69,6 +71,8 @@ public:
 
 private:
     void release();
+    // The value of a cell of the window; nullptr where no cell is.
+    const Value* cellValue(int windowRow, int field) const;
     QString prefixed(const QString& message) const;
 
     QList<QByteArray> m_sql;

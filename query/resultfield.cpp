@@ -30,6 +30,26 @@ QString ResultField::StoredText(const Value& value)
     return {};
 }
 
+QString ResultField::TextStart(const Value& value, qsizetype maxChars) const
+{
+    // Each UTF-16 character takes at most three bytes of UTF-8 (a pair of
+    // them four), and the cut may split one more.
+    const qsizetype bytes = 3 * qMax<qsizetype>(0, maxChars) + 3;
+    if (value.type != Value::Type::Text || value.bytes.size() <= bytes)
+        return TextCut(Text(value), maxChars);
+    return TextCut(Text(Value::fromText(value.bytes.left(bytes))), maxChars);
+}
+
+QString ResultField::TextCut(QString text, qsizetype maxChars)
+{
+    if (text.size() <= maxChars)
+        return text;
+    text.truncate(qMax<qsizetype>(0, maxChars));
+    if (!text.isEmpty() && text.back().isHighSurrogate())
+        text.chop(1);
+    return text;
+}
+
 QString GeneralNumberText(double value)
 {
     if (std::isnan(value))

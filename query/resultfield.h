@@ -19,6 +19,12 @@ public:
     virtual QString Text(const Value& value) const = 0;
     QString NullText() const override { return Text(Value::null()); }
 
+    // The start of Text(value), at most maxChars characters, at a cost that
+    // grows with maxChars and not with the value: what a cell of limited width
+    // can show of a long text. Never ends in half a surrogate pair.
+    virtual QString TextStart(const Value& value, qsizetype maxChars) const;
+    static QString TextCut(QString text, qsizetype maxChars);
+
     // A value as stored: integers in full, reals in the general number format,
     // text as held, bytes as an X'..' literal (the first 1024 bytes).
     static QString StoredText(const Value& value);

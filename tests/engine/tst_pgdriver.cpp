@@ -218,14 +218,26 @@ void tst_pgdriver::kinds_data()
                             << "real 0.10000000000000001";
     QTest::newRow("float8 infinity") << QByteArray("float8") << QByteArray("-Infinity") << FieldKind::Float << 0 << 0 << 0
                                      << "real -inf";
+    // numeric and money come as their exact text; through a double they used
+    // to lose digits (999999999999.9999 became 1000000000000).
     QTest::newRow("numeric(10,2)") << QByteArray("numeric(10,2)") << QByteArray("-12345678.9") << FieldKind::BCD << 0
-                                   << 10 << 2 << "real -12345678.9";
+                                   << 10 << 2 << "text -12345678.90";
     QTest::newRow("numeric") << QByteArray("numeric") << QByteArray("0.125") << FieldKind::BCD << 0 << 0 << 0
-                             << "real 0.125";
+                             << "text 0.125";
+    QTest::newRow("numeric(18,4) top") << QByteArray("numeric(18,4)") << QByteArray("999999999999.9999")
+                                       << FieldKind::BCD << 0 << 18 << 4 << "text 999999999999.9999";
+    QTest::newRow("numeric beyond a double") << QByteArray("numeric") << QByteArray("-12345678901234567890.5")
+                                             << FieldKind::BCD << 0 << 0 << 0 << "text -12345678901234567890.5";
     QTest::newRow("numeric NaN") << QByteArray("numeric(5,1)") << QByteArray("NaN") << FieldKind::BCD << 0 << 5 << 1
                                  << "real nan";
+    QTest::newRow("numeric infinity") << QByteArray("numeric") << QByteArray("-Infinity") << FieldKind::BCD << 0 << 0
+                                      << 0 << "real -inf";
     QTest::newRow("money") << QByteArray("money") << QByteArray("-1234.56") << FieldKind::Currency << 0 << 0 << 0
-                           << "real -1234.5599999999999";
+                           << "text -1234.56";
+    QTest::newRow("money top") << QByteArray("money") << QByteArray("92233720368547758.07") << FieldKind::Currency << 0
+                               << 0 << 0 << "text 92233720368547758.07";
+    QTest::newRow("money cents") << QByteArray("money") << QByteArray("-0.05") << FieldKind::Currency << 0 << 0 << 0
+                                 << "text -0.05";
     QTest::newRow("bool true") << QByteArray("boolean") << QByteArray("true") << FieldKind::Boolean << 0 << 0 << 0
                                << "int 1";
     QTest::newRow("bool false") << QByteArray("bool") << QByteArray("false") << FieldKind::Boolean << 0 << 0 << 0

@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
+#include <limits>
 
 namespace {
 
@@ -105,6 +106,10 @@ private slots:
     void emptyResult();
     void widths_data();
     void widths();
+    void hugeWidthStaysUsable();
+    void numbersTooWideShowTheirStart_data();
+    void numbersTooWideShowTheirStart();
+    void longTextIsCutToTheCell();
     void navigation_data();
     void navigation();
     void tabWraps_data();
@@ -205,6 +210,10 @@ void tst_dbgrid::widths_data()
     QTest::newRow("digits") << "ID" << 10 << 84;
     QTest::newRow("title wider than values") << "A_RATHER_LONG_COLUMN_TITLE" << 2 << 202;
     QTest::newRow("one digit") << "B" << 1 << 12;
+    // VARCHAR(400000000): the width in pixels overflowed an int and came out
+    // as 11 pixels.
+    QTest::newRow("huge declared length") << "V" << 400'000'000 << int(TDBGrid::kMaxColumnWidth);
+    QTest::newRow("largest int") << "V" << std::numeric_limits<int>::max() << int(TDBGrid::kMaxColumnWidth);
 }
 
 void tst_dbgrid::widths()
@@ -218,6 +227,76 @@ void tst_dbgrid::widths()
     w.data.Open();
     QCOMPARE(QFontInfo(w.grid->font()).family(), QStringLiteral("DejaVu Sans"));
     QCOMPARE(w.grid->ColumnWidth(0), pixels);
+}
+
+void tst_dbgrid::hugeWidthStaysUsable()
+{
+    GridWindow w;
+    w.data.AddField(QStringLiteral("V"), 400'000'000);
+    w.data.AddField(QStringLiteral("N"));
+    w.data.AddRows(3);
+    w.data.Open();
+    QCOMPARE(w.grid->ColumnWidth(0), TDBGrid::kMaxColumnWidth);
+    const QScrollBar* bar = w.grid->horizontalScrollBar();
+    QVERIFY(bar->maximum() > TDBGrid::kMaxColumnWidth - w.grid->viewport()->width());
+    QVERIFY(bar->maximum() <= TDBGrid::kMaxColumnWidth + w.grid->ColumnWidth(1));
+    w.key(Qt::Key_Right);
+    QCOMPARE(w.grid->Col(), 1);
+    QVERIFY(!w.grid->CellRect(1, 0).isEmpty());
+    QVERIFY(GridText(*w.grid).endsWith(QStringLiteral("|N-2")));
+    QVERIFY(!w.grid->viewport()->grab().isNull());
+}
+
+// A numeric (right-aligned) text wider than its cell shows its start and an
+// ellipsis. It used to show its tail: -123456789012.5 read as 456789012.5.
+void tst_dbgrid::numbersTooWideShowTheirStart_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("numeric");
+    QTest::addColumn<bool>("cut");
+
+    QTest::newRow("number that fits") << "-123.5" << true << false;
+    QTest::newRow("negative too wide") << "-123456789012.5" << true << true;
+    QTest::newRow("money too wide") << "($92,233,720,368,547,758.08)" << true << true;
+    QTest::newRow("text too wide") << "a rather long text value" << false << false;
+}
+
+void tst_dbgrid::numbersTooWideShowTheirStart()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, numeric);
+    QFETCH(bool, cut);
+
+    GridWindow w;
+    ListField* field = w.data.AddField(QStringLiteral("N"), 6);
+    field->numeric = numeric;
+    field->Alignment = numeric ? Qt::AlignRight : Qt::AlignLeft;
+    w.data.rows << QStringList{value};
+    w.data.Open();
+    const GridCell cell = w.grid->Cells().at(1);
+    QCOMPARE(cell.text, value);
+    const QString drawn = w.grid->DrawnText(cell);
+    if (!cut) {
+        QCOMPARE(drawn, value);
+        return;
+    }
+    QVERIFY2(drawn.endsWith(u'\u2026') && drawn.size() > 3, qPrintable(drawn));
+    QVERIFY2(value.startsWith(drawn.chopped(1)), qPrintable(drawn));
+    QVERIFY(w.grid->fontMetrics().horizontalAdvance(drawn) <= w.grid->ColumnWidth(0));
+}
+
+// A long text gives the cell only what its width can show, so that drawing
+// costs the same whatever the value's length.
+void tst_dbgrid::longTextIsCutToTheCell()
+{
+    GridWindow w;
+    w.data.AddField(QStringLiteral("NOTE"), 8);
+    w.data.rows << QStringList{QStringLiteral("y").repeated(1'000'000)};
+    w.data.Open();
+    const GridCell cell = w.grid->Cells().at(1);
+    QVERIFY2(cell.text.size() <= 2 * cell.rect.width() + 16, qPrintable(QString::number(cell.text.size())));
+    QVERIFY(cell.text.size() * w.grid->fontMetrics().horizontalAdvance(u'y') > cell.rect.width());
+    QCOMPARE(w.data.CellText(0, 0).size(), 1'000'000);
 }
 
 // Each row: a grid of 100 rows showing five, the current row on a line of the

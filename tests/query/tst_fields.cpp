@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QtTest>
+#include <limits>
 
 Q_DECLARE_METATYPE(Value)
 Q_DECLARE_METATYPE(FieldKind)
@@ -38,6 +39,12 @@ private slots:
     void defaults();
     void validChars_data();
     void validChars();
+    void exactDecimals_data();
+    void exactDecimals();
+    void guessedKindShowsEachValue_data();
+    void guessedKindShowsEachValue();
+    void textStartIsBounded_data();
+    void textStartIsBounded();
     void longBlobIsCut();
     void regionalSettings();
     void localeChangeReadsSettingsAgain();
@@ -99,7 +106,9 @@ void tst_fields::cellText_data()
         {"bcd", "en_US", FieldKind::BCD, 10, Value::fromReal(12.5), QStringLiteral("12.5")},
         {"bcd four decimals", "de_DE", FieldKind::BCD, 10, Value::fromReal(-1.2345), QStringLiteral("-1,2345")},
         {"bcd five decimals", "en_US", FieldKind::BCD, 10, Value::fromReal(1.23456), QStringLiteral("BCD overflow")},
-        {"bcd sum", "en_US", FieldKind::BCD, 10, Value::fromReal(0.1 + 0.2), QStringLiteral("0.3")},
+        // The real 0.1 + 0.2 is 0.30000000000000004, more than four decimals;
+        // it used to show as 0.3, a value it does not hold.
+        {"bcd sum", "en_US", FieldKind::BCD, 10, Value::fromReal(0.1 + 0.2), QStringLiteral("BCD overflow")},
         {"bcd integer", "en_US", FieldKind::BCD, 20, Value::fromInteger(123456789012345678LL), QStringLiteral("123456789012345678")},
         {"bcd infinite", "en_US", FieldKind::BCD, 10, Value::fromReal(-std::numeric_limits<double>::infinity()), QStringLiteral("BCD overflow")},
         {"bcd text", "en_US", FieldKind::BCD, 10, text("12.5.5"), QStringLiteral("12.5.5")},
@@ -253,6 +262,128 @@ void tst_fields::validChars()
         QVERIFY2(field->IsValidChar(c), qPrintable(QString(c)));
     for (const QChar c : refused)
         QVERIFY2(!field->IsValidChar(c), qPrintable(QString(c)));
+}
+
+// Fixed decimals and money arrive exact: a server's as its plain text, a
+// SQLite real by its shortest decimal. They used to go through a double shown
+// with 15 digits: 999999999999.9999 showed 1000000000000 and 1e20 "1E+20".
+void tst_fields::exactDecimals_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<FieldKind>("kind");
+    QTest::addColumn<Value>("value");
+    QTest::addColumn<QString>("expected");
+
+    const auto bcd = [](const char* name, const char* locale, Value value, const char* expected) {
+        QTest::newRow(name) << QString::fromLatin1(locale) << FieldKind::BCD << value << QString::fromUtf8(expected);
+    };
+    const auto money = [](const char* name, const char* locale, Value value, const char* expected) {
+        QTest::newRow(name) << QString::fromLatin1(locale) << FieldKind::Currency << value << QString::fromUtf8(expected);
+    };
+    bcd("server 18,4 at its top", "en_US", text("999999999999.9999"), "999999999999.9999");
+    bcd("server beyond a double", "en_US", text("12345678901234567890.5"), "12345678901234567890.5");
+    bcd("server negative, comma", "de_DE", text("-12345678.90"), "-12345678,9");
+    bcd("server four decimals", "ru_RU", text("-0.0001"), "-0,0001");
+    bcd("server five decimals", "en_US", text("1.00001"), "BCD overflow");
+    bcd("server scale zeros", "en_US", text("1.500000"), "1.5");
+    bcd("server zero", "en_US", text("0.0000"), "0");
+    bcd("server long integer", "en_US", text("-100000000000000000000000000000000000001"),
+        "-100000000000000000000000000000000000001");
+    bcd("server NaN", "en_US", Value::fromReal(std::numeric_limits<double>::quiet_NaN()), "BCD overflow");
+    bcd("real large", "en_US", Value::fromReal(1e20), "100000000000000000000");
+    bcd("real large negative, comma", "de_DE", Value::fromReal(-1.5e17), "-150000000000000000");
+    bcd("real at a double's limit", "en_US", Value::fromReal(999999999999.9999), "999999999999.9999");
+    bcd("real four decimals", "de_DE", Value::fromReal(-0.0001), "-0,0001");
+    bcd("real five decimals", "en_US", Value::fromReal(1e-5), "BCD overflow");
+    bcd("real 2^53 + 2", "en_US", Value::fromReal(9007199254740994.0), "9007199254740994");
+    bcd("text not a number", "en_US", text("1e5"), "1e5");
+    money("server money top", "en_US", text("922337203685477.58"), "$922,337,203,685,477.58");
+    money("server money bottom", "en_US", text("-92233720368547758.08"), "($92,233,720,368,547,758.08)");
+    money("server money, euro", "de_DE", text("-92233720368547758.08"), "-92.233.720.368.547.758,08\u00A0€");
+    money("server money, three decimals", "en_US", text("1.005"), "$1.01");
+    money("server money to yen", "ja_JP", text("1234.5"), "￥1,235");
+    money("real rounds as written", "en_US", Value::fromReal(2.675), "$2.68");
+    money("real beyond 18 digits", "en_US", Value::fromReal(1e20), "$100,000,000,000,000,000,000.00");
+    money("real beyond 18 digits, euro", "de_DE", Value::fromReal(-1e20), "-100.000.000.000.000.000.000,00\u00A0€");
+    money("real rounds to zero", "en_US", Value::fromReal(-0.001), "$0.00");
+}
+
+void tst_fields::exactDecimals()
+{
+    QFETCH(QString, locale);
+    QFETCH(FieldKind, kind);
+    QFETCH(Value, value);
+    QFETCH(QString, expected);
+
+    RegionalSettings::setCurrent(RegionalSettings::fromLocale(QLocale(locale)));
+    const std::unique_ptr<ResultField> field = CreateField(column(kind, 0, 18, 4));
+    QCOMPARE(field->Text(value), expected);
+    QCOMPARE(field->TextStart(value, 8), expected.left(8));
+}
+
+// A column whose kind was guessed from its first row shows every value by its
+// own storage class. A blob first used to hide the text of later rows behind
+// "(BLOB)", and a null first showed later blobs as hex.
+void tst_fields::guessedKindShowsEachValue_data()
+{
+    QTest::addColumn<FieldKind>("guessed");
+    QTest::addColumn<QString>("shown");   // null, integer, real, text, blob
+    QTest::addColumn<bool>("right");
+
+    QTest::newRow("blob first") << FieldKind::Blob << "|42|2,5|hello|(BLOB)" << false;
+    QTest::newRow("text first") << FieldKind::String << "|42|2,5|hello|(BLOB)" << false;
+    QTest::newRow("integer first") << FieldKind::Largeint << "|42|2,5|hello|(BLOB)" << true;
+    QTest::newRow("real first") << FieldKind::Float << "|42|2,5|hello|(BLOB)" << true;
+}
+
+void tst_fields::guessedKindShowsEachValue()
+{
+    QFETCH(FieldKind, guessed);
+    QFETCH(QString, shown);
+    QFETCH(bool, right);
+
+    RegionalSettings::setCurrent(RegionalSettings::fromLocale(QLocale(QStringLiteral("de_DE"))));
+    ColumnInfo info = column(guessed);
+    info.kindGuessed = true;
+    const std::unique_ptr<ResultField> field = CreateField(info);
+    QStringList texts;
+    for (const Value& v : {Value::null(), Value::fromInteger(42), Value::fromReal(2.5), text("hello"),
+                           Value::fromBlob(QByteArray("\0\xff", 2))})
+        texts << field->Text(v);
+    QCOMPARE(texts.join(u'|'), shown);
+    QCOMPARE(field->NullText(), QString());
+    QCOMPARE(field->Kind, guessed);
+    QCOMPARE(field->Alignment, right ? Qt::Alignment(Qt::AlignRight) : Qt::Alignment(Qt::AlignLeft));
+    QCOMPARE(field->DisplayWidth, CreateField(column(guessed))->DisplayWidth);
+}
+
+// The start of a long value costs what it shows, not what the value holds.
+void tst_fields::textStartIsBounded_data()
+{
+    QTest::addColumn<FieldKind>("kind");
+    QTest::addColumn<QByteArray>("utf8");
+    QTest::addColumn<QString>("start");
+
+    const QByteArray ten = QByteArray(10'000'000, 'x');
+    QTest::newRow("ascii") << FieldKind::String << ten << QStringLiteral("xxxxx");
+    QTest::newRow("cyrillic") << FieldKind::String << QStringLiteral("Я").repeated(100000).toUtf8() << QStringLiteral("ЯЯЯЯЯ");
+    // A character beyond the basic plane is two UTF-16 units: never half of one.
+    QTest::newRow("pairs") << FieldKind::String << QStringLiteral("ab😀😀").repeated(100000).toUtf8()
+                           << QStringLiteral("ab😀");
+    QTest::newRow("in an integer column") << FieldKind::Integer << ten << QStringLiteral("xxxxx");
+    QTest::newRow("memo") << FieldKind::Memo << ten << QStringLiteral("(MEMO");
+}
+
+void tst_fields::textStartIsBounded()
+{
+    QFETCH(FieldKind, kind);
+    QFETCH(QByteArray, utf8);
+    QFETCH(QString, start);
+
+    const std::unique_ptr<ResultField> field = CreateField(column(kind));
+    const Value value = Value::fromText(utf8);
+    QCOMPARE(field->TextStart(value, 5), start);
+    QVERIFY(field->Text(value).startsWith(start));
 }
 
 void tst_fields::longBlobIsCut()

@@ -4,12 +4,16 @@
 // the window, the user's widths, and the window following the grid's height.
 #include "app/Unit1.h"
 #include "platform/application.h"
+#include "engine/sqliteengine.h"
+#include "platform/gridcelleditor.h"
 #include "platform/gridtitlebar.h"
 #include "platform/messagebox.h"
 #include "query/regionalsettings.h"
 #include "query/resultfield.h"
+#include "query/session.h"
 #include "tests/platform/gridtext.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -31,6 +35,11 @@ private slots:
     void browsingLargeResult();
     void userWidthLastsUntilNextRun();
     void windowFollowsGridHeight();
+    void untypedColumn_data();
+    void untypedColumn();
+    void longValueThroughEditor();
+    void hugeDeclaredLength();
+    void firstTypoOnFreshConnection();
 
 private:
     void exec(const QByteArray& sql);
@@ -137,6 +146,14 @@ void tst_gridresults::kinds_data()
     QTest::newRow("money negative") << "MONEY" << "-3" << FieldKind::Currency << 10 << "($3.00)";
     QTest::newRow("decimal") << "DECIMAL(10,2)" << "12.5" << FieldKind::BCD << 11 << "12.5";
     QTest::newRow("numeric overflow") << "NUMERIC(10,5)" << "1.23456" << FieldKind::BCD << 11 << "BCD overflow";
+    // Reals in a fixed-decimal column: fixed-point, never an exponent, never rounded.
+    QTest::newRow("numeric holding 1e20") << "NUMERIC(10,2)" << "1e20" << FieldKind::BCD << 11 << "100000000000000000000";
+    QTest::newRow("decimal at a double's limit") << "DECIMAL(18,4)" << "-999999999999.9999" << FieldKind::BCD << 19
+                                                 << "-999999999999.9999";
+    QTest::newRow("decimal small") << "DECIMAL(10,4)" << "0.0001" << FieldKind::BCD << 11 << "0.0001";
+    QTest::newRow("decimal too small") << "DECIMAL(10,4)" << "0.00001" << FieldKind::BCD << 11 << "BCD overflow";
+    QTest::newRow("money exact") << "MONEY" << "-0.125" << FieldKind::Currency << 10 << "($0.13)";
+    QTest::newRow("money large") << "MONEY" << "1e18" << FieldKind::Currency << 10 << "$1,000,000,000,000,000,000.00";
     QTest::newRow("numeric no precision") << "NUMERIC" << "7" << FieldKind::BCD << 10 << "7";
     QTest::newRow("date") << "DATE" << "'2024-01-15'" << FieldKind::Date << 10 << "1/15/24";
     QTest::newRow("date as julian day") << "DATE" << "2460325" << FieldKind::Date << 10 << "2460325";
@@ -302,6 +319,79 @@ void tst_gridresults::windowFollowsGridHeight()
     QCOMPARE(cell(0, V + 2), QString::number(V + 3));
     grid()->resize(size);
     QCOMPARE(Form1->Query1->WindowRowCount(), V);
+}
+
+// Each cell of an untyped column shows its own value, whatever the row that
+// came first. A blob in the first row used to make later text show "(BLOB)".
+void tst_gridresults::untypedColumn_data()
+{
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("blob first") << "ORDER BY id"
+                                << " |id|x\n>|[1]|(BLOB)\n |2|hello\n |3|42\n |4|2.5\n |5|";
+    QTest::newRow("null first") << "ORDER BY id DESC"
+                                << " |id|x\n>|[5]|\n |4|2.5\n |3|42\n |2|hello\n |1|(BLOB)";
+}
+
+void tst_gridresults::untypedColumn()
+{
+    QFETCH(QString, order);
+    QFETCH(QString, shown);
+
+    Form1->Query1->Close();   // its read would lock the writes out
+    exec("CREATE TABLE IF NOT EXISTS dyn3(id INTEGER, x);"
+         "DELETE FROM dyn3; INSERT INTO dyn3 VALUES (1, x'00ff'), (2, 'hello'), (3, 42), (4, 2.5), (5, NULL);");
+    run(QStringLiteral("SELECT id, x FROM dyn3 ") + order);
+    QVERIFY(grid()->VisibleRowCount() >= 5);
+    QCOMPARE(GridText(*grid()), shown);
+    QCOMPARE(m_shown, QStringList());
+}
+
+// The in-place editor holds the whole value; it used to keep 32,767
+// characters, so copying lost the rest. The cell itself gets only its start.
+void tst_gridresults::longValueThroughEditor()
+{
+    run(QStringLiteral("SELECT printf('%.*c', 100000, 'x') || 'END' AS v"));
+    const QString whole = QStringLiteral("x").repeated(100000) + QStringLiteral("END");
+    QVERIFY(cell(0).size() < 2 * grid()->ColumnWidth(0) + 17);
+    QVERIFY(whole.startsWith(cell(0)));
+    QTest::keyClick(grid(), Qt::Key_F2);
+    QVERIFY(grid()->EditorMode());
+    GridCellEditor* editor = grid()->InplaceEditor();
+    QCOMPARE(editor->text().size(), whole.size());
+    QApplication::clipboard()->clear();
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), whole);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QVERIFY(!grid()->EditorMode());
+}
+
+// VARCHAR(400000000) used to give an 11-pixel column (an int overflowed).
+void tst_gridresults::hugeDeclaredLength()
+{
+    Form1->Query1->Close();
+    exec("CREATE TABLE wide(v VARCHAR(400000000), n INTEGER); INSERT INTO wide VALUES ('text', 7);");
+    run(QStringLiteral("SELECT * FROM wide"));
+    QCOMPARE(grid()->ColumnWidth(0), TDBGrid::kMaxColumnWidth);
+    QTest::keyClick(grid(), Qt::Key_End);
+    QCOMPARE(grid()->Col(), 1);
+    QVERIFY(GridText(*grid()).endsWith(QStringLiteral("|[7]")));
+    QCOMPARE(m_shown, QStringList());
+}
+
+// On a fresh connection to a non-empty database the first statement that
+// fails before naming a table used to report "database schema has changed"
+// over its own error; it reads as on any later run.
+void tst_gridresults::firstTypoOnFreshConnection()
+{
+    Form1->Query1->Close();
+    ReplaceDefaultSession(std::make_unique<TSession>(std::make_unique<SqliteEngine>()));
+    run(QStringLiteral("SELECT nosuchcol"));
+    run(QStringLiteral("SELECT nosuchcol"));
+    const QString expected = QStringLiteral("SQL logic error\r\nno such column: nosuchcol.");
+    QCOMPARE(m_shown, QStringList({expected, expected}));
 }
 
 int main(int argc, char** argv)

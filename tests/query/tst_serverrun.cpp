@@ -32,6 +32,8 @@ private slots:
     void outcomes_data();
     void outcomes();
     void sameCellsAsOnTheStandardDatabase();
+    void exactDecimals_data();
+    void exactDecimals();
     void browsingThroughTheCursor();
     void lastRowsOfLargeResult();
     void insertReturningThroughTheSpool();
@@ -278,6 +280,43 @@ void tst_serverrun::sameCellsAsOnTheStandardDatabase()
     QVERIFY(standard.contains(QStringLiteral("b 5 left [True] []")));
     m_query->Close();   // its transaction holds a lock on the table until then
     QCOMPARE(pgtest::exec("shop", "DROP TABLE srv_k"), QString());
+}
+
+// The server's decimals and money reach the cell digit for digit. They used
+// to go through a double: numeric(18,4) 999999999999.9999 showed
+// 1000000000000 and money 922337203685477.58 ended in .63.
+void tst_serverrun::exactDecimals_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QByteArray>("expression");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("numeric(18,4) top") << "en_US" << QByteArray("CAST('999999999999.9999' AS numeric(18,4))")
+                                       << "999999999999.9999";
+    QTest::newRow("large, comma") << "de_DE" << QByteArray("CAST('12345678901234567890.5' AS numeric)")
+                                  << "12345678901234567890,5";
+    QTest::newRow("negative") << "en_US" << QByteArray("CAST('-0.0001' AS numeric(10,6))") << "-0.0001";
+    QTest::newRow("many decimals") << "en_US" << QByteArray("CAST('1.00001' AS numeric)") << "BCD overflow";
+    QTest::newRow("NaN") << "en_US" << QByteArray("CAST('NaN' AS numeric)") << "BCD overflow";
+    QTest::newRow("money") << "en_US" << QByteArray("CAST('922337203685477.58' AS money)") << "$922,337,203,685,477.58";
+    QTest::newRow("money bottom, euro") << "de_DE" << QByteArray("CAST('-92233720368547758.08' AS money)")
+                                        << "-92.233.720.368.547.758,08\u00A0€";
+}
+
+void tst_serverrun::exactDecimals()
+{
+    QFETCH(QString, locale);
+    QFETCH(QByteArray, expression);
+    QFETCH(QString, shown);
+
+    RegionalSettings::setCurrent(RegionalSettings::fromLocale(QLocale(locale)));
+    QCOMPARE(pgtest::exec("shop", "DROP VIEW IF EXISTS srv_exact; CREATE VIEW srv_exact AS SELECT " + expression + " AS v"),
+             QString());
+    QCOMPARE(run("SELECT v FROM \":shop:srv_exact\""), QStringLiteral("open"));
+    QCOMPARE(m_query->CellText(0, 0), shown);
+    m_query->Close();
+    RegionalSettings::setCurrent(RegionalSettings::fromLocale(QLocale(QStringLiteral("en_US"))));
+    QCOMPARE(pgtest::exec("shop", "DROP VIEW srv_exact"), QString());
 }
 
 void tst_serverrun::browsingThroughTheCursor()
