@@ -1,6 +1,7 @@
 // The real program on a real X display (Xvfb), with and without a window
-// manager: where its window opens, how large it is with the frame, and that
-// closing it ends the process with exit code 0 whatever arguments it got.
+// manager: where its window opens, how large it and its controls are with the
+// frame and at another resolution, and that closing it ends the process.
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -36,6 +37,36 @@ QRect clientArea(const QString& id, const QString& display)
     const QString info = output(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}, display);
     return QRect(field(info, QStringLiteral("Absolute upper-left X")), field(info, QStringLiteral("Absolute upper-left Y")),
                  field(info, QStringLiteral("Width")), field(info, QStringLiteral("Height")));
+}
+
+// The window's client area as the server shows it.
+QImage shot(const QString& id, const QString& display)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral("import"), {QStringLiteral("-window"), id, QStringLiteral("png:-")});
+    if (!process.waitForFinished(15000))
+        process.kill();
+    return QImage::fromData(process.readAllStandardOutput(), "PNG");
+}
+
+// The columns a control covers on row y of the client area: from the first
+// pixel that differs from the window's background at its left edge to the
+// last one before the background starts again at rightLimit or before.
+QString spanOnRow(const QImage& image, int y, int rightLimit)
+{
+    if (image.isNull() || y >= image.height())
+        return QStringLiteral("no image");
+    const QRgb background = image.pixel(1, y);
+    int left = 1;
+    while (left < image.width() && image.pixel(left, y) == background)
+        ++left;
+    int right = qMin(rightLimit, image.width() - 1);
+    while (right > left && image.pixel(right, y) == background)
+        --right;
+    return QStringLiteral("x %1, width %2").arg(left).arg(right - left + 1);
 }
 
 }  // namespace
