@@ -100,6 +100,50 @@ private:
             .trimmed();
     }
 
+    void startWindowManager()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        m_windowManager.setProcessEnvironment(env);
+        m_windowManager.start(QStringLiteral("openbox"), {});
+        QVERIFY(m_windowManager.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(output(QStringLiteral("xprop"),
+                                        {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, m_display)
+                                     .contains(QStringLiteral("window id")),
+                                 10000);
+    }
+
+    // The window manager's frame: left, right, top, bottom; empty while unknown.
+    QList<int> frameExtents(const QString& id)
+    {
+        const QString extents =
+            output(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")}, m_display);
+        if (!extents.contains(u'='))
+            return {};
+        QList<int> margins;
+        for (const QString& part : extents.section(u'=', 1).split(u','))
+            margins << part.trimmed().toInt();
+        return margins.size() == 4 ? margins : QList<int>{};
+    }
+
+    // Where the grid (row 100) and the editor (row 230) stand on the client
+    // area; the right edge is looked for up to rightLimit.
+    QString controlSpans(const QString& id, int rightLimit)
+    {
+        const QImage image = shot(id, m_display);
+        return QStringLiteral("grid %1; editor %2")
+            .arg(spanOnRow(image, 100, rightLimit), spanOnRow(image, 230, rightLimit));
+    }
+
+    void doubleClickAt(int x, int y)
+    {
+        output(QStringLiteral("xdotool"),
+               {QStringLiteral("mousemove"), QString::number(x), QString::number(y), QStringLiteral("click"),
+                QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"),
+                QStringLiteral("1")},
+               m_display);
+    }
+
     void expectExitCodeZero()
     {
         QVERIFY(m_program.waitForFinished(15000));
@@ -209,6 +253,38 @@ private slots:
                 QStringLiteral("alt+F4")},
                m_display);
         expectExitCodeZero();
+    }
+
+    // Maximized, the rule used to measure the outer width with the frame the
+    // window had before, so the grid and the editor were sometimes 2 pixels
+    // too wide.
+    void maximizedControlsFollowTheFrame()
+    {
+        startWindowManager();
+        startProgram({});
+        const QString id = findWindow();
+        QVERIFY2(!id.isEmpty(), "the window did not appear on the display");
+        QTRY_VERIFY_WITH_TIMEOUT(!frameExtents(id).isEmpty(), 5000);
+        const QString normal = QStringLiteral("grid x 8, width 372; editor x 8, width 372");
+        QTRY_COMPARE_WITH_TIMEOUT(controlSpans(id, 394), normal, 5000);
+        const auto doubleClickTitle = [&] {
+            doubleClickAt(300, clientArea(id, m_display).top() - frameExtents(id).value(2) / 2);
+        };
+        for (int round = 0; round < 4; ++round) {
+            doubleClickTitle();
+            QTRY_COMPARE_WITH_TIMEOUT(clientArea(id, m_display).width(), 1024, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(frameExtents(id).value(0, -1) == 0 && frameExtents(id).value(1, -1) == 0, 5000);
+            const QString maximized = QStringLiteral("grid x 8, width 999; editor x 8, width 999");
+            QTRY_COMPARE_WITH_TIMEOUT(controlSpans(id, 1023), maximized, 5000);
+            QTest::qWait(300);
+            QCOMPARE(controlSpans(id, 1023), maximized);
+
+            doubleClickTitle();
+            QTRY_COMPARE_WITH_TIMEOUT(clientArea(id, m_display).width(), 395, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(controlSpans(id, 394), normal, 5000);
+            QTest::qWait(300);
+            QCOMPARE(controlSpans(id, 394), normal);
+        }
     }
 };
 
