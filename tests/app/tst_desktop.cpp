@@ -1,11 +1,14 @@
 // The real program on a real X display (Xvfb), with and without a window
 // manager: where its window opens, how large it and its controls are with the
 // frame and at another resolution, and that closing it ends the process.
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <csignal>
 
 namespace {
 
@@ -154,18 +157,19 @@ private:
 private slots:
     void initTestCase()
     {
-        for (const char* tool : {"Xvfb", "xdotool", "xwininfo", "xprop", "openbox"})
+        for (const char* tool : {"Xvfb", "xdotool", "xwininfo", "xprop", "openbox", "import"})
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
                 QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool))));
     }
 
     void init()
     {
-        // The server picks a free display itself and reports its number.
+        // The server picks a free display itself and reports its number. It
+        // keeps root properties (resources) when its last client leaves.
         m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
                                                 QStringLiteral("-screen"), QStringLiteral("0"),
                                                 QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                                                QStringLiteral("tcp")});
+                                                QStringLiteral("tcp"), QStringLiteral("-noreset")});
         QVERIFY(m_server.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine() || m_server.state() != QProcess::Running, 15000);
         const QString number = QString::fromLatin1(m_server.readLine()).trimmed();
@@ -200,6 +204,19 @@ private slots:
                 QStringLiteral("284"), QStringLiteral("click"), QStringLiteral("1")},
                m_display);
         expectExitCodeZero();
+    }
+
+    // Under a file-size limit, Ctrl+End over a large result or a statement
+    // that grew the database used to end the program by the signal: it is
+    // ignored from the start, so such a write fails and is reported.
+    void fileSizeSignalIgnored()
+    {
+        startProgram({});
+        QVERIFY2(!findWindow().isEmpty(), "the window did not appear on the display");
+        QFile status(QStringLiteral("/proc/%1/status").arg(m_program.processId()));
+        QVERIFY(status.open(QIODevice::ReadOnly));
+        const QString ignored = QString::fromLatin1(status.readAll()).section(QStringLiteral("SigIgn:"), 1).section(u'\n', 0, 0);
+        QVERIFY2(ignored.trimmed().toULongLong(nullptr, 16) & (1ull << (SIGXFSZ - 1)), qPrintable(ignored));
     }
 
     // With one the frame is inside the outer bounds; Alt+F4 closes.
@@ -253,6 +270,34 @@ private slots:
                 QStringLiteral("alt+F4")},
                m_display);
         expectExitCodeZero();
+    }
+
+    // At 120 dpi Qt's own scaling used to enlarge the window and the 25-pixel
+    // margin too (496 x 427). The font alone scales the controls; the window
+    // keeps its outer size, and maximized the grid and the editor stay 25
+    // short of its width.
+    void resolutionScalesOnlyThroughTheFont()
+    {
+        output(QStringLiteral("xprop"),
+               {QStringLiteral("-root"), QStringLiteral("-f"), QStringLiteral("RESOURCE_MANAGER"), QStringLiteral("8s"),
+                QStringLiteral("-set"), QStringLiteral("RESOURCE_MANAGER"), QStringLiteral("Xft.dpi:\t120\n")},
+               m_display);
+        startWindowManager();
+        startProgram({});
+        const QString id = findWindow();
+        QVERIFY2(!id.isEmpty(), "the window did not appear on the display");
+        QTRY_VERIFY_WITH_TIMEOUT(!frameExtents(id).isEmpty(), 5000);
+        const QList<int> frame = frameExtents(id);
+        const QRect normal(192 + frame[0], 114 + frame[2], 397 - frame[0] - frame[1], 342 - frame[2] - frame[3]);
+        QTRY_COMPARE_WITH_TIMEOUT(clientArea(id, m_display), normal, 5000);
+
+        doubleClickAt(300, normal.top() - frame[2] / 2);
+        QTRY_COMPARE_WITH_TIMEOUT(clientArea(id, m_display).width(), 1024, 5000);
+        const QImage image = shot(id, m_display);
+        const int left = spanOnRow(image, 100, 1023).section(u',', 0, 0).mid(2).toInt();
+        QVERIFY2(left > 8, "the controls' positions did not grow with the font");
+        const QString maximized = QStringLiteral("grid x %1, width 999; editor x %1, width 999").arg(left);
+        QTRY_COMPARE_WITH_TIMEOUT(controlSpans(id, 1023), maximized, 5000);
     }
 
     // Maximized, the rule used to measure the outer width with the frame the
