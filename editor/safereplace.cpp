@@ -5,8 +5,9 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 #include <fcntl.h>
-#include <grp.h>
 #include <unistd.h>
 
 #include <vector>

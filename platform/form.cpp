@@ -29,7 +29,8 @@ TForm::TForm() : m_client(new QWidget)
     // The window manager announces its frame in a window property, which
     // reaches no Qt event: OnResize must not keep a width measured with the
     // frame the window had before it was maximized or restored.
-    QCoreApplication::instance()->installNativeEventFilter(this);
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->installNativeEventFilter(this);
     setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
