@@ -5,8 +5,16 @@
 #include "Unit1.h"
 #include "platform/application.h"
 
+#include <csignal>
+
 int main(int, char** argv)
 {
+    // Past a file-size limit a write must fail and be reported (a spool, the
+    // database, a statement file), not end the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+    // The window's outer size and its fixed margins are pixels; a screen of
+    // another resolution scales the controls through the font's height alone.
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     return RunProgram(argv[0], [] {
         Application->Initialize();
         Application->SetTitle(QStringLiteral("Velmora 1.0"));

@@ -23,4 +23,9 @@ EOpenFileError::EOpenFileError(const QString& path, int error)
 
 EWriteFileError::EWriteFileError() : Exception(QStringLiteral("Stream write error")) {}
 
+ERestoreFileError::ERestoreFileError(const QString& path)
+    : Exception(QStringLiteral("Stream write error. The earlier content of \"%1\" could not be put back").arg(path))
+{
+}
+
 ECapacityError::ECapacityError() : Exception(QStringLiteral("Text exceeds memo capacity")) {}

@@ -22,6 +22,13 @@ public:
     EWriteFileError();
 };
 
+// Writing over the file stopped short, and its earlier content could not be
+// put back: the file holds part of each.
+class ERestoreFileError : public Exception {
+public:
+    explicit ERestoreFileError(const QString& path);
+};
+
 // The editor cannot take the loaded text.
 class ECapacityError : public Exception {
 public:

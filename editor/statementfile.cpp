@@ -1,15 +1,16 @@
 #include "statementfile.h"
 
+#include "descriptor.h"
 #include "fileerrors.h"
+#include "inplacewrite.h"
+#include "safereplace.h"
 #include "statementtext.h"
 #include "platform/memo.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
-#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -17,49 +18,10 @@
 
 namespace {
 
-// An open file descriptor, closed when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return m_fd; }
-    bool isOpen() const { return m_fd >= 0; }
-    // Closes now and returns what close() said.
-    int reset()
-    {
-        const int result = m_fd >= 0 ? ::close(m_fd) : 0;
-        m_fd = -1;
-        return result;
-    }
-
-private:
-    int m_fd;
-};
-
 class BusyCursor {
 public:
     BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-// A file size limit must end in a failed write, not in the signal that would
-// end the program.
-class FileSizeSignalIgnored {
-public:
-    FileSizeSignalIgnored()
-    {
-        struct sigaction ignore = {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGXFSZ, &ignore, &m_previous);
-    }
-    ~FileSizeSignalIgnored() { sigaction(SIGXFSZ, &m_previous, nullptr); }
-
-private:
-    struct sigaction m_previous = {};
 };
 
 // Other programs may lock in either of the system's two ways; both are taken.
@@ -78,22 +40,6 @@ void setBlocking(int fd)
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-}
-
-bool writeAll(int fd, QByteArrayView bytes)
-{
-    const char* next = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, next, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        next += written;
-        left -= written;
-    }
-    return true;
 }
 
 // The file a path finally names: a symbolic link is followed to the file it
@@ -116,29 +62,21 @@ QByteArray followLinks(QByteArray path)
     return path;
 }
 
-// A new, empty file beside target, with the permissions a newly created file
-// gets; the kernel applies the umask and the folder's defaults.
-int createTemporaryBeside(const QByteArray& target, QByteArray& name)
+// The file opened for writing (which proves we may write it) and, where it may
+// be read, for reading too: its earlier content may have to be kept. Not
+// blocking, so that a pipe without a reader is refused.
+int openExisting(const QByteArray& target)
 {
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray folder = target.left(slash + 1);
-    const QByteArray base = target.mid(slash + 1).left(200);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = folder + '.' + base + '.' +
-               QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
-}
-
-void syncFolderOf(const QByteArray& path)
-{
-    const QByteArray folder = path.left(path.lastIndexOf('/') + 1);
-    Descriptor dir(::open(folder.isEmpty() ? "." : folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.isOpen())
-        ::fsync(dir.get());
+    const int flags = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    Descriptor writing(::open(target.constData(), O_WRONLY | flags));
+    struct stat st;
+    if (!writing.isOpen() || ::fstat(writing.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return writing.release();
+    Descriptor both(::open(target.constData(), O_RDWR | flags));
+    struct stat again;
+    if (both.isOpen() && ::fstat(both.get(), &again) == 0 && again.st_ino == st.st_ino && again.st_dev == st.st_dev)
+        return both.release();
+    return writing.release();
 }
 
 }  // namespace
@@ -154,50 +92,29 @@ void WriteStatementFile(QByteArrayView bytes, const QString& path)
     const QString shown = QFileInfo(path).absoluteFilePath();
     const QByteArray target = followLinks(QFile::encodeName(shown));
 
-    // The file being replaced stays open and locked until its successor is in
-    // place; that it opens for writing also proves we may replace it.
-    Descriptor existing(::open(target.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    // The file being written stays open and locked until the save ends; that
+    // it opens for writing also proves we may write it.
+    Descriptor existing(openExisting(target));
     struct stat existingStat = {};
     if (!existing.isOpen()) {
         if (errno != ENOENT)
             throw ECreateFileError(shown, errno);
-    } else if (::fstat(existing.get(), &existingStat) != 0 || !lockWhole(existing.get(), true)) {
-        throw ECreateFileError(shown, errno);
-    }
-
-    FileSizeSignalIgnored sizeLimitReportsFailure;
-
-    // A device or pipe has no earlier content to keep: it is written directly.
-    if (existing.isOpen() && !S_ISREG(existingStat.st_mode)) {
-        setBlocking(existing.get());
-        if (!writeAll(existing.get(), bytes) || existing.reset() != 0)
-            throw EWriteFileError();
+        SafeReplace(target, nullptr, bytes, shown);
         return;
     }
-
-    QByteArray temporaryName;
-    Descriptor temporary(createTemporaryBeside(target, temporaryName));
-    if (!temporary.isOpen())
+    if (::fstat(existing.get(), &existingStat) != 0 || !lockWhole(existing.get(), true))
         throw ECreateFileError(shown, errno);
-    try {
-        if (existing.isOpen()) {
-            // Same owner and permissions as the file it replaces; the owner
-            // can only be kept where the system allows it.
-            if (::fchown(temporary.get(), existingStat.st_uid, existingStat.st_gid) != 0)
-                (void)::fchown(temporary.get(), uid_t(-1), existingStat.st_gid);
-            if (::fchmod(temporary.get(), existingStat.st_mode & 07777) != 0)
-                throw ECreateFileError(shown, errno);
-        }
-        if (!writeAll(temporary.get(), bytes) || ::fsync(temporary.get()) != 0 || temporary.reset() != 0)
+    setBlocking(existing.get());
+
+    // A device or pipe has no earlier content to keep: it is written directly.
+    if (!S_ISREG(existingStat.st_mode)) {
+        if (!writeAll(existing.get(), bytes) || existing.reset() != 0)
             throw EWriteFileError();
-        if (::rename(temporaryName.constData(), target.constData()) != 0)
-            throw ECreateFileError(shown, errno);
-    } catch (...) {
-        temporary.reset();
-        ::unlink(temporaryName.constData());
-        throw;
+    } else if (ReplacingKeepsFile(target, existingStat)) {
+        SafeReplace(target, &existingStat, bytes, shown);
+    } else {
+        WriteInPlace(existing.get(), existingStat, bytes, shown);
     }
-    syncFolderOf(target);
 }
 
 void LoadStatementFile(TMemo& memo, const QString& path)

@@ -1,6 +1,6 @@
 // Saving the editor's text to a statement file and loading it back. A save
-// never damages the file it replaces: the new text goes to a temporary file in
-// the same folder, which replaces the target only once it is safely on disk.
+// ends with the file either whole-old or whole-new: through a temporary file
+// that replaces it, or in place over a private copy of its earlier bytes.
 #pragma once
 
 #include <QByteArrayView>
@@ -9,9 +9,13 @@
 class TMemo;
 
 // Writes the editor's whole text to the file at path, replacing it without a
-// question. Raises ECreateFileError when the file cannot be created or
-// replaced (also when another program holds a lock on it) and
-// EWriteFileError when writing stops short; either way the file is unchanged.
+// question. Where a new file in its place would be the same file (writable
+// folder, one link, same owner possible) the text goes to a temporary file
+// that then takes its name; otherwise the file is written in place. Raises
+// ECreateFileError when the file cannot be created or written (also when
+// another program holds a lock on it) and EWriteFileError when writing stops
+// short; either way the file is unchanged. ERestoreFileError says that an
+// in-place write stopped short and the earlier content could not be put back.
 void SaveStatementFile(const TMemo& memo, const QString& path);
 void WriteStatementFile(QByteArrayView bytes, const QString& path);
 

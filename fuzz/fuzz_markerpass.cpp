@@ -1,6 +1,7 @@
 // The parameter-marker pass over any bytes: it never fails, every byte outside
-// the markers reaches the text sent in order, and there is one "?" in the text
-// sent for each parameter, with no colon left where a marker stood.
+// the markers reaches the text sent in order, comments reach it unchanged, and
+// there is one "?" in the text sent for each parameter, with no colon left
+// where a marker stood.
 #include "query/markerpass.h"
 
 #include <cstdlib>
@@ -18,6 +19,22 @@ void check(bool ok)
         std::abort();
 }
 
+// Length of the comment starting at i outside quotes, 0 when none does.
+qsizetype commentLength(const QByteArray& text, qsizetype i)
+{
+    if (text.mid(i, 2) == "--") {
+        qsizetype end = i + 2;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+            ++end;
+        return end - i;
+    }
+    if (text.mid(i, 2) == "/*") {
+        const qsizetype close = text.indexOf("*/", i + 2);
+        return (close < 0 ? text.size() : close + 2) - i;
+    }
+    return 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
@@ -33,6 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     const qsizetype n = text.size();
     while (in < n) {
         const char c = text[in];
+        if (const qsizetype comment = quoted ? 0 : commentLength(text, in); comment > 0) {
+            check(pass.textSent.mid(out, comment) == text.mid(in, comment));
+            in += comment;
+            out += comment;
+            continue;
+        }
         if (c == ':' && !quoted) {
             check(out < pass.textSent.size());
             if (in + 1 < n && text[in + 1] == ':') {

@@ -1,8 +1,11 @@
 #include "filedialog.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QScreen>
+#include <QWindow>
 
 namespace {
 
@@ -12,6 +15,22 @@ FileDialogInterceptor& interceptor()
     return installed;
 }
 
+// Places the dialog, frame included, centred across the monitor of the window
+// that owns it, with one third of the spare height above it.
+void placeOnMonitor(QFileDialog& dialog, const QWidget* owner)
+{
+    QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    dialog.adjustSize();
+    // The dialog's frame is not known before it is shown; the owner's is the
+    // same window manager's.
+    const QMargins frame = owner && owner->windowHandle() ? owner->windowHandle()->frameMargins() : QMargins();
+    const QSize outer = dialog.size().grownBy(frame);
+    const QRect area = screen->availableGeometry();
+    dialog.move(area.left() + (area.width() - outer.width()) / 2, area.top() + (area.height() - outer.height()) / 3);
+}
+
 std::optional<FileDialogChoice> runToolkitDialog(const TFileDialog& settings)
 {
     QWidget* owner = QApplication::activeWindow();
@@ -19,6 +38,7 @@ std::optional<FileDialogChoice> runToolkitDialog(const TFileDialog& settings)
         owner = qobject_cast<QWidget*>(settings.parent());
     QFileDialog dialog(owner);
     settings.Prepare(dialog);
+    placeOnMonitor(dialog, owner);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
@@ -86,13 +106,30 @@ bool TFileDialog::Execute()
     return choice && accept(choice->path, choice->filterIndex);
 }
 
+QString TFileDialog::withExistingExtensionCase(const QString& path) const
+{
+    // The default extension comes from a system whose names ignore case: a
+    // file whose extension differs only in case is the one meant.
+    const QFileInfo named(path);
+    const QString suffix = u'.' + DefaultExt;
+    if (DefaultExt.isEmpty() || !path.endsWith(suffix) || named.exists() || named.isSymLink())
+        return path;
+    const QString base = named.fileName().chopped(suffix.size());
+    QStringList matches;
+    for (const QString& entry : named.dir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System))
+        if (entry.size() == named.fileName().size() && entry.startsWith(base) &&
+            entry.endsWith(suffix, Qt::CaseInsensitive))
+            matches << entry;
+    return matches.size() == 1 ? named.dir().filePath(matches.first()) : path;
+}
+
 bool TFileDialog::accept(QString path, int filterIndex)
 {
     if (path.isEmpty())
         return false;
     if (!DefaultExt.isEmpty() && !QFileInfo(path).fileName().contains(u'.'))
         path += u'.' + DefaultExt;
-    path = QFileInfo(path).absoluteFilePath();
+    path = withExistingExtensionCase(QFileInfo(path).absoluteFilePath());
     // A path that does not fit the name buffer ends the dialog as if cancelled.
     if (path.size() >= PathLimit)
         return false;

@@ -21,7 +21,8 @@ public:
     // A path of this many characters or more does not fit the name buffer.
     static constexpr qsizetype PathLimit = 260;
 
-    QString DefaultExt;   // appended, after a dot, to a name without one
+    QString DefaultExt;   // appended, after a dot, to a name without one; a
+                          // file there with it in another case is taken instead
     QString Filter;       // "Description|pattern|Description|pattern"
     int FilterIndex = 1;  // 1-based
     QString FileName;     // full path last chosen
@@ -43,6 +44,9 @@ public:
 
 private:
     bool accept(QString path, int filterIndex);
+    // The path with the default extension, or the one existing file whose
+    // name differs from it only in the extension's case.
+    QString withExistingExtensionCase(const QString& path) const;
 
     Mode m_mode;
 };

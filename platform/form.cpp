@@ -8,8 +8,29 @@
 #include <QKeyEvent>
 #include <QWindow>
 
+namespace {
+
+// The X protocol's PropertyNotify event as it arrives on the wire.
+struct PropertyNotifyEvent {
+    quint8 responseType;
+    quint8 pad;
+    quint16 sequence;
+    quint32 window;
+    quint32 atom;
+    quint32 time;
+    quint8 state;
+};
+constexpr quint8 kPropertyNotify = 28;
+
+}  // namespace
+
 TForm::TForm() : m_client(new QWidget)
 {
+    // The window manager announces its frame in a window property, which
+    // reaches no Qt event: OnResize must not keep a width measured with the
+    // frame the window had before it was maximized or restored.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->installNativeEventFilter(this);
     setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
@@ -64,10 +85,28 @@ void TForm::scaleControls(int multiplier, int divisor)
     }
 }
 
+bool TForm::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType != "xcb_generic_event_t" || !windowHandle())
+        return false;
+    const auto* event = static_cast<const PropertyNotifyEvent*>(message);
+    // Qt reads the new frame only after this filter: look once it has.
+    if ((event->responseType & 0x7f) == kPropertyNotify && event->window == internalWinId())
+        QMetaObject::invokeMethod(this, &TForm::followFrame, Qt::QueuedConnection);
+    return false;
+}
+
+void TForm::followFrame()
+{
+    if (isVisible() && !isMinimized() && frameMargins() != m_ruleFrame)
+        runOnResize();
+}
+
 void TForm::runOnResize()
 {
     if (m_loading)
         return;
+    m_ruleFrame = frameMargins();
     if (!isMinimized())
         m_normalOuterWidth = OuterWidth();
     if (OnResize)
@@ -127,6 +166,7 @@ bool TForm::event(QEvent* event)
     case QEvent::WindowActivate:
     case QEvent::WindowStateChange:
         fitFrameIntoOuterSize();
+        followFrame();
         break;
     default:
         break;

@@ -6,11 +6,12 @@
 
 #include "notifyevent.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QMargins>
 #include <QRect>
 #include <QScrollArea>
 
-class TForm : public QScrollArea {
+class TForm : public QScrollArea, private QAbstractNativeEventFilter {
     Q_OBJECT
 public:
     TForm();
@@ -47,8 +48,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
     QMargins frameMargins() const;
     void runOnResize();
+    void followFrame();
     void scaleControls(int multiplier, int divisor);
     void fitClientToControls();
     void fitFrameIntoOuterSize();
@@ -56,6 +59,7 @@ private:
 
     QWidget* m_client;
     QMargins m_frame;           // the frame the client size was set for
+    QMargins m_ruleFrame;       // the frame OnResize last measured with
     bool m_placing = true;      // until the window manager's frame is known
     int m_normalOuterWidth = 0; // the outer width when last not minimized
     bool m_loading = false;

@@ -15,6 +15,20 @@ namespace {
 // The document keeps each line break as one paragraph separator.
 constexpr QChar kBlockSeparator = QChar::ParagraphSeparator;
 
+// Characters that show a line break but are no CR LF: the document would keep
+// them inside a line, where the code page has no byte for them.
+bool isForeignLineBreak(QChar c)
+{
+    return c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == QChar(0x0085);
+}
+
+bool isReturnKey(const QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers others =
+        event->modifiers() & ~(Qt::ShiftModifier | Qt::ControlModifier | Qt::KeypadModifier);
+    return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && others == Qt::NoModifier;
+}
+
 }  // namespace
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent)
@@ -35,7 +49,10 @@ QString TMemo::Representable(const QString& text)
         const QChar c = text.at(i);
         if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
             ++i;
-        out += codepage::isRepresentable(c) ? c : QChar(u'?');
+        if (isForeignLineBreak(c))
+            out += QStringLiteral("\r\n");
+        else
+            out += codepage::isRepresentable(c) ? c : QChar(u'?');
     }
     return out;
 }
@@ -113,10 +130,25 @@ void TMemo::keyPressEvent(QKeyEvent* event)
         openPopupFromKeyboard();
         return;
     }
+    if (isReturnKey(event)) {
+        // With Shift the edit control would enter a line separator, with Ctrl
+        // nothing: every such key gives the one line break the text knows.
+        QKeyEvent plain(event->type(), event->key(), event->modifiers() & Qt::KeypadModifier, QStringLiteral("\r"),
+                        event->isAutoRepeat(), event->count());
+        QPlainTextEdit::keyPressEvent(&plain);
+        event->setAccepted(plain.isAccepted());
+        return;
+    }
     const QString typed = event->text();
     const QString entered = Representable(typed);
     if (entered == typed) {
         QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    // The edit control takes no control character as typed text.
+    if (entered.contains(u'\r')) {
+        event->accept();
+        insertPlainText(entered);
         return;
     }
     QKeyEvent filtered(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),

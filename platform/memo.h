@@ -1,6 +1,6 @@
 // The multi-line editor holding the statement text: 8-bit text in the program's
-// code page, both scroll bars, no wrapping, Enter inserts a line break and Tab
-// moves the focus. Its context menu is the attached TPopupMenu.
+// code page, both scroll bars, no wrapping, every Enter key a CR LF line break,
+// Tab moves the focus. Its context menu is the attached TPopupMenu.
 #pragma once
 
 #include <QPlainTextEdit>
@@ -37,7 +37,8 @@ public:
     // The context menu; with its AutoPopup on it replaces the editor's own.
     TPopupMenu* PopupMenu = nullptr;
 
-    // The character the code page cannot hold is entered as this.
+    // The text as the editor takes it: a character the code page cannot hold
+    // becomes '?', and a line or paragraph separator or NEL a CR LF.
     static QString Representable(const QString& text);
 
 protected:

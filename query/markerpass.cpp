@@ -12,6 +12,27 @@ bool endsName(char c)
     return c == ' ' || c == ',' || c == ';' || c == ')' || c == '\r' || c == '\n';
 }
 
+// Where the comment that starts at i ends (just past it), or i when no comment
+// starts there. A line comment keeps its line break outside it; a block
+// comment that is never closed runs to the end of the text.
+qsizetype commentEnd(const QByteArray& text, qsizetype i)
+{
+    const qsizetype n = text.size();
+    if (i + 1 >= n)
+        return i;
+    if (text[i] == '-' && text[i + 1] == '-') {
+        qsizetype end = i + 2;
+        while (end < n && text[end] != '\r' && text[end] != '\n')
+            ++end;
+        return end;
+    }
+    if (text[i] == '/' && text[i + 1] == '*') {
+        const qsizetype close = text.indexOf("*/", i + 2);
+        return close < 0 ? n : close + 2;
+    }
+    return i;
+}
+
 }  // namespace
 
 MarkerPass markerPass(const QByteArray& text)
@@ -23,6 +44,12 @@ MarkerPass markerPass(const QByteArray& text)
     qsizetype i = 0;
     while (i < n) {
         const char c = text[i];
+        // A quote in a comment ("-- don't") must not turn the rest inside out.
+        if (const qsizetype skip = quoted ? i : commentEnd(text, i); skip > i) {
+            pass.textSent += text.mid(i, skip - i);
+            i = skip;
+            continue;
+        }
         if (isQuote(c)) {
             quoted = !quoted;
         } else if (c == ':' && !quoted) {

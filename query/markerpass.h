@@ -11,11 +11,13 @@ struct MarkerPass {
 };
 
 // The rules: ' " and ` all open and close one kind of quoted stretch, within
-// which nothing is a marker. Outside quotes "::" becomes ":" and any other
-// colon starts a marker whose name ends at a blank, comma, semicolon, right
-// parenthesis, CR, LF or the end of the text, when that comes outside quotes
-// (a tab, "=" or an operator does not end it). A name that begins with a quote
-// loses it and a quote at its end. The colon and name become "?", and the
-// character that ended the name stays. The code page has single-byte
-// characters only, so no byte is a lead byte.
+// which nothing is a marker. Outside quotes, a "--" comment to the line's end
+// and a "/* */" comment pass unchanged: no marker and no quote in them
+// counts. Elsewhere outside quotes "::" becomes ":" and any other colon starts
+// a marker whose name ends at a blank, comma, semicolon, right parenthesis,
+// CR, LF or the end of the text, when that comes outside quotes (a tab, "="
+// or an operator does not end it). A name that begins with a quote loses it
+// and a quote at its end. The colon and name become "?", and the character
+// that ended the name stays. The code page has single-byte characters only,
+// so no byte is a lead byte.
 MarkerPass markerPass(const QByteArray& text);

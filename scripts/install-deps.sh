@@ -12,6 +12,8 @@ packages=(
     fonts-dejavu-core
     # the tests: an X server, a window manager and tools to drive them
     sqlite3 xvfb openbox xdotool x11-utils
+    # screenshots of the real window, to measure its controls
+    imagemagick
     # the server databases' tests run their own PostgreSQL cluster
     postgresql-15
     # the sanitizer build and the fuzzers (libFuzzer comes with clang's runtime)

@@ -1,10 +1,14 @@
 // The real program on a real X display (Xvfb), with and without a window
-// manager: where its window opens, how large it is with the frame, and that
-// closing it ends the process with exit code 0 whatever arguments it got.
+// manager: where its window opens, how large it and its controls are with the
+// frame and at another resolution, and that closing it ends the process.
+#include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <csignal>
 
 namespace {
 
@@ -38,6 +42,36 @@ QRect clientArea(const QString& id, const QString& display)
                  field(info, QStringLiteral("Width")), field(info, QStringLiteral("Height")));
 }
 
+// The window's client area as the server shows it.
+QImage shot(const QString& id, const QString& display)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral("import"), {QStringLiteral("-window"), id, QStringLiteral("png:-")});
+    if (!process.waitForFinished(15000))
+        process.kill();
+    return QImage::fromData(process.readAllStandardOutput(), "PNG");
+}
+
+// The columns a control covers on row y of the client area: from the first
+// pixel that differs from the window's background at its left edge to the
+// last one before the background starts again at rightLimit or before.
+QString spanOnRow(const QImage& image, int y, int rightLimit)
+{
+    if (image.isNull() || y >= image.height())
+        return QStringLiteral("no image");
+    const QRgb background = image.pixel(1, y);
+    int left = 1;
+    while (left < image.width() && image.pixel(left, y) == background)
+        ++left;
+    int right = qMin(rightLimit, image.width() - 1);
+    while (right > left && image.pixel(right, y) == background)
+        --right;
+    return QStringLiteral("x %1, width %2").arg(left).arg(right - left + 1);
+}
+
 }  // namespace
 
 class TestDesktop : public QObject {
@@ -69,6 +103,50 @@ private:
             .trimmed();
     }
 
+    void startWindowManager()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        m_windowManager.setProcessEnvironment(env);
+        m_windowManager.start(QStringLiteral("openbox"), {});
+        QVERIFY(m_windowManager.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(output(QStringLiteral("xprop"),
+                                        {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, m_display)
+                                     .contains(QStringLiteral("window id")),
+                                 10000);
+    }
+
+    // The window manager's frame: left, right, top, bottom; empty while unknown.
+    QList<int> frameExtents(const QString& id)
+    {
+        const QString extents =
+            output(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")}, m_display);
+        if (!extents.contains(u'='))
+            return {};
+        QList<int> margins;
+        for (const QString& part : extents.section(u'=', 1).split(u','))
+            margins << part.trimmed().toInt();
+        return margins.size() == 4 ? margins : QList<int>{};
+    }
+
+    // Where the grid (row 100) and the editor (row 230) stand on the client
+    // area; the right edge is looked for up to rightLimit.
+    QString controlSpans(const QString& id, int rightLimit)
+    {
+        const QImage image = shot(id, m_display);
+        return QStringLiteral("grid %1; editor %2")
+            .arg(spanOnRow(image, 100, rightLimit), spanOnRow(image, 230, rightLimit));
+    }
+
+    void doubleClickAt(int x, int y)
+    {
+        output(QStringLiteral("xdotool"),
+               {QStringLiteral("mousemove"), QString::number(x), QString::number(y), QStringLiteral("click"),
+                QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"),
+                QStringLiteral("1")},
+               m_display);
+    }
+
     void expectExitCodeZero()
     {
         QVERIFY(m_program.waitForFinished(15000));
@@ -79,18 +157,19 @@ private:
 private slots:
     void initTestCase()
     {
-        for (const char* tool : {"Xvfb", "xdotool", "xwininfo", "xprop", "openbox"})
+        for (const char* tool : {"Xvfb", "xdotool", "xwininfo", "xprop", "openbox", "import"})
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
                 QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool))));
     }
 
     void init()
     {
-        // The server picks a free display itself and reports its number.
+        // The server picks a free display itself and reports its number. It
+        // keeps root properties (resources) when its last client leaves.
         m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
                                                 QStringLiteral("-screen"), QStringLiteral("0"),
                                                 QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                                                QStringLiteral("tcp")});
+                                                QStringLiteral("tcp"), QStringLiteral("-noreset")});
         QVERIFY(m_server.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine() || m_server.state() != QProcess::Running, 15000);
         const QString number = QString::fromLatin1(m_server.readLine()).trimmed();
@@ -125,6 +204,19 @@ private slots:
                 QStringLiteral("284"), QStringLiteral("click"), QStringLiteral("1")},
                m_display);
         expectExitCodeZero();
+    }
+
+    // Under a file-size limit, Ctrl+End over a large result or a statement
+    // that grew the database used to end the program by the signal: it is
+    // ignored from the start, so such a write fails and is reported.
+    void fileSizeSignalIgnored()
+    {
+        startProgram({});
+        QVERIFY2(!findWindow().isEmpty(), "the window did not appear on the display");
+        QFile status(QStringLiteral("/proc/%1/status").arg(m_program.processId()));
+        QVERIFY(status.open(QIODevice::ReadOnly));
+        const QString ignored = QString::fromLatin1(status.readAll()).section(QStringLiteral("SigIgn:"), 1).section(u'\n', 0, 0);
+        QVERIFY2(ignored.trimmed().toULongLong(nullptr, 16) & (1ull << (SIGXFSZ - 1)), qPrintable(ignored));
     }
 
     // With one the frame is inside the outer bounds; Alt+F4 closes.
@@ -178,6 +270,66 @@ private slots:
                 QStringLiteral("alt+F4")},
                m_display);
         expectExitCodeZero();
+    }
+
+    // At 120 dpi Qt's own scaling used to enlarge the window and the 25-pixel
+    // margin too (496 x 427). The font alone scales the controls; the window
+    // keeps its outer size, and maximized the grid and the editor stay 25
+    // short of its width.
+    void resolutionScalesOnlyThroughTheFont()
+    {
+        output(QStringLiteral("xprop"),
+               {QStringLiteral("-root"), QStringLiteral("-f"), QStringLiteral("RESOURCE_MANAGER"), QStringLiteral("8s"),
+                QStringLiteral("-set"), QStringLiteral("RESOURCE_MANAGER"), QStringLiteral("Xft.dpi:\t120\n")},
+               m_display);
+        startWindowManager();
+        startProgram({});
+        const QString id = findWindow();
+        QVERIFY2(!id.isEmpty(), "the window did not appear on the display");
+        QTRY_VERIFY_WITH_TIMEOUT(!frameExtents(id).isEmpty(), 5000);
+        const QList<int> frame = frameExtents(id);
+        const QRect normal(192 + frame[0], 114 + frame[2], 397 - frame[0] - frame[1], 342 - frame[2] - frame[3]);
+        QTRY_COMPARE_WITH_TIMEOUT(clientArea(id, m_display), normal, 5000);
+
+        doubleClickAt(300, normal.top() - frame[2] / 2);
+        QTRY_COMPARE_WITH_TIMEOUT(clientArea(id, m_display).width(), 1024, 5000);
+        const QImage image = shot(id, m_display);
+        const int left = spanOnRow(image, 100, 1023).section(u',', 0, 0).mid(2).toInt();
+        QVERIFY2(left > 8, "the controls' positions did not grow with the font");
+        const QString maximized = QStringLiteral("grid x %1, width 999; editor x %1, width 999").arg(left);
+        QTRY_COMPARE_WITH_TIMEOUT(controlSpans(id, 1023), maximized, 5000);
+    }
+
+    // Maximized, the rule used to measure the outer width with the frame the
+    // window had before, so the grid and the editor were sometimes 2 pixels
+    // too wide.
+    void maximizedControlsFollowTheFrame()
+    {
+        startWindowManager();
+        startProgram({});
+        const QString id = findWindow();
+        QVERIFY2(!id.isEmpty(), "the window did not appear on the display");
+        QTRY_VERIFY_WITH_TIMEOUT(!frameExtents(id).isEmpty(), 5000);
+        const QString normal = QStringLiteral("grid x 8, width 372; editor x 8, width 372");
+        QTRY_COMPARE_WITH_TIMEOUT(controlSpans(id, 394), normal, 5000);
+        const auto doubleClickTitle = [&] {
+            doubleClickAt(300, clientArea(id, m_display).top() - frameExtents(id).value(2) / 2);
+        };
+        for (int round = 0; round < 4; ++round) {
+            doubleClickTitle();
+            QTRY_COMPARE_WITH_TIMEOUT(clientArea(id, m_display).width(), 1024, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(frameExtents(id).value(0, -1) == 0 && frameExtents(id).value(1, -1) == 0, 5000);
+            const QString maximized = QStringLiteral("grid x 8, width 999; editor x 8, width 999");
+            QTRY_COMPARE_WITH_TIMEOUT(controlSpans(id, 1023), maximized, 5000);
+            QTest::qWait(300);
+            QCOMPARE(controlSpans(id, 1023), maximized);
+
+            doubleClickTitle();
+            QTRY_COMPARE_WITH_TIMEOUT(clientArea(id, m_display).width(), 395, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(controlSpans(id, 394), normal, 5000);
+            QTest::qWait(300);
+            QCOMPARE(controlSpans(id, 394), normal);
+        }
     }
 };
 

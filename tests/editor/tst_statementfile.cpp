@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -51,6 +52,28 @@ mode_t currentUmask()
     ::umask(mask);
     return mask;
 }
+
+// A file's inode, owner and group as one string, to see whether a save kept
+// the file itself.
+QString identityOf(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("<missing>");
+    return QStringLiteral("inode %1, owner %2:%3, links %4").arg(st.st_ino).arg(st.st_uid).arg(st.st_gid).arg(st.st_nlink);
+}
+
+void setOwner(const QString& path, uid_t uid)
+{
+    QVERIFY(::chown(QFile::encodeName(path).constData(), uid, gid_t(uid)) == 0);
+}
+
+void setMode(const QString& path, int mode)
+{
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0);
+}
+
+constexpr uid_t kNobody = 65534;
 
 QByteArray everyByteText()
 {
@@ -100,6 +123,28 @@ class TestStatementFile : public QObject {
     {
         m_answer = FileDialogChoice{source, 1};
         return failureOf([&] { m_form->Button6Click(m_form->Button6); });
+    }
+    // A file of the unprivileged user, or of root for "sticky", in the test's
+    // folder set up as setting says; returns its path.
+    QString prepareForAnotherUser(const QString& setting, const QByteArray& content)
+    {
+        const QString target = path("x.sql");
+        writeBytes(target, content);
+        const bool sticky = setting == "sticky";
+        setOwner(target, sticky ? 0 : kNobody);
+        setMode(target, sticky ? 0666 : 0644);
+        if (setting == "hard link")
+            [&] { QVERIFY(::link(QFile::encodeName(target).constData(),
+                                 QFile::encodeName(path("other name.sql")).constData()) == 0); }();
+        const int folderMode = setting == "read-only folder" ? 0555 : sticky ? 01777 : 0777;
+        if (setting == "own")
+            setOwner(m_dir->path(), kNobody);
+        setMode(m_dir->path(), folderMode);
+        return target;
+    }
+    static QStringList expectedEntries(const QString& setting)
+    {
+        return setting == "hard link" ? QStringList{"other name.sql", "x.sql"} : QStringList{"x.sql"};
     }
     QStringList folderEntries() const { return QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }
 
@@ -368,12 +413,100 @@ private slots:
         if (!earlier.isEmpty())
             writeBytes(target, earlier);
         const QString message = RunInChild([&] {
+            std::signal(SIGXFSZ, SIG_IGN);  // as the program does at start
             struct rlimit limit = {64, 64};
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 return QStringLiteral("setrlimit failed");
             return failureOf([&] { WriteStatementFile(QByteArray(4096, 'x'), target); });
         });
         QCOMPARE(message, QStringLiteral("Stream write error"));
+        QCOMPARE(bytesOf(target), earlier.isEmpty() ? QByteArray("<missing>") : earlier);
+        QCOMPARE(folderEntries(), earlier.isEmpty() ? QStringList{} : QStringList{"x.sql"});
+    }
+
+    // The safe save used to refuse these, or to change the file's owner or
+    // cut it off from its other link. Where a new file would not be the same
+    // file, the save writes in place.
+    void savedByAnOrdinaryUser_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<bool>("replaced");  // a new file took the name
+        QTest::newRow("own file, writable folder") << "own" << true;
+        QTest::newRow("own file, read-only folder") << "read-only folder" << false;
+        QTest::newRow("another's writable file, sticky folder") << "sticky" << false;
+        QTest::newRow("own file with a second link") << "hard link" << false;
+    }
+    void savedByAnOrdinaryUser()
+    {
+        QFETCH(QString, setting);
+        QFETCH(bool, replaced);
+        if (::geteuid() != 0)
+            QSKIP("needs root to set up files of two users");
+        const QString target = prepareForAnotherUser(setting, "SELECT 'the earlier, longer text'");
+        const QString before = identityOf(target);
+        const QString message = RunInChild([&] {
+            if (!DropPrivileges())
+                return QStringLiteral("could not drop privileges");
+            return failureOf([&] { WriteStatementFile("SELECT 'new'", target); });
+        });
+        QCOMPARE(message, QString());
+        QCOMPARE(bytesOf(target), QByteArray("SELECT 'new'"));
+        if (replaced)
+            QVERIFY(identityOf(target) != before);
+        else
+            QCOMPARE(identityOf(target), before);
+        QCOMPARE(folderEntries(), expectedEntries(setting));
+        if (setting == "hard link")
+            QCOMPARE(bytesOf(path("other name.sql")), QByteArray("SELECT 'new'"));
+    }
+
+    // A write that stops part-way leaves the whole earlier file, either way.
+    void stoppedPartWayByAnOrdinaryUser_data() { savedByAnOrdinaryUser_data(); }
+    void stoppedPartWayByAnOrdinaryUser()
+    {
+        QFETCH(QString, setting);
+        if (::geteuid() != 0)
+            QSKIP("needs root to set up files of two users");
+        const QByteArray earlier = "SELECT 'the earlier text'\r\nFROM T";
+        const QString target = prepareForAnotherUser(setting, earlier);
+        const QString before = identityOf(target);
+        const QString message = RunInChild([&] {
+            std::signal(SIGXFSZ, SIG_IGN);  // as the program does at start
+            if (!DropPrivileges())
+                return QStringLiteral("could not drop privileges");
+            struct rlimit limit = {4096, 4096};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return QStringLiteral("setrlimit failed");
+            return failureOf([&] { WriteStatementFile(QByteArray(64 * 1024, 'x'), target); });
+        });
+        QCOMPARE(message, QStringLiteral("Stream write error"));
+        QCOMPARE(bytesOf(target), earlier);
+        QCOMPARE(identityOf(target), before);
+        QCOMPARE(folderEntries(), expectedEntries(setting));
+    }
+
+    // A save killed part-way used to leave its named temporary file behind.
+    void killedSaveLeavesNothingBeside_data()
+    {
+        QTest::addColumn<QByteArray>("earlier");  // empty: no file yet
+        QTest::newRow("over a file") << QByteArray("SELECT 'kept'");
+        QTest::newRow("new file") << QByteArray();
+    }
+    void killedSaveLeavesNothingBeside()
+    {
+        QFETCH(QByteArray, earlier);
+        const QString target = path("x.sql");
+        if (!earlier.isEmpty())
+            writeBytes(target, earlier);
+        // Past the limit the write raises the signal, which ends the child.
+        const QString message = RunInChild([&] {
+            std::signal(SIGXFSZ, SIG_DFL);
+            struct rlimit limit = {256 * 1024, 256 * 1024};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return QStringLiteral("setrlimit failed");
+            return failureOf([&] { WriteStatementFile(QByteArray(1024 * 1024, 'x'), target); });
+        });
+        QCOMPARE(message, QStringLiteral("child ended by signal %1").arg(SIGXFSZ));
         QCOMPARE(bytesOf(target), earlier.isEmpty() ? QByteArray("<missing>") : earlier);
         QCOMPARE(folderEntries(), earlier.isEmpty() ? QStringList{} : QStringList{"x.sql"});
     }

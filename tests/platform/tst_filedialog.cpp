@@ -10,6 +10,7 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -121,6 +122,49 @@ private slots:
         QCOMPARE(dialog.FilterIndex, fileName.isEmpty() ? 1 : 2);
     }
 
+    // A bare name used to miss an existing file whose extension is lower-case.
+    void extensionInAnotherCase_data()
+    {
+        QTest::addColumn<bool>("saving");
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("chosen");
+        for (const bool saving : {false, true}) {
+            const char* mode = saving ? "save" : "open";
+            QTest::addRow("%s, lower-case file there", mode) << saving << QStringList{"lf.sql"} << "lf" << "lf.sql";
+            QTest::addRow("%s, mixed-case file there", mode) << saving << QStringList{"lf.Sql"} << "lf" << "lf.Sql";
+            QTest::addRow("%s, default extension there", mode)
+                << saving << QStringList{"lf.SQL", "lf.sql"} << "lf" << "lf.SQL";
+            QTest::addRow("%s, two others: none chosen", mode)
+                << saving << QStringList{"lf.sql", "lf.Sql"} << "lf" << "lf.SQL";
+            QTest::addRow("%s, no file there", mode) << saving << QStringList{"other.sql"} << "lf" << "lf.SQL";
+            QTest::addRow("%s, name itself in another case", mode)
+                << saving << QStringList{"LF.sql"} << "lf" << "lf.SQL";
+            QTest::addRow("%s, extension typed", mode) << saving << QStringList{"lf.SQL"} << "lf.sql" << "lf.sql";
+            QTest::addRow("%s, other extension kept", mode) << saving << QStringList{"lf.TXT"} << "lf.txt"
+                                                            << "lf.txt";
+        }
+    }
+    void extensionInAnotherCase()
+    {
+        QFETCH(bool, saving);
+        QFETCH(QStringList, existing);
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen);
+        QTemporaryDir folder;
+        for (const QString& name : existing) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        TOpenDialog opening(nullptr);
+        TSaveDialog savingDialog(nullptr);
+        TFileDialog& dialog = saving ? static_cast<TFileDialog&>(savingDialog) : opening;
+        configure(dialog);
+        m_answer = FileDialogChoice{folder.filePath(typed), 1};
+        QVERIFY(dialog.Execute());
+        QCOMPARE(dialog.FileName, folder.filePath(chosen));
+    }
+
     void toolkitDialogSettings_data()
     {
         QTest::addColumn<bool>("saving");
@@ -183,6 +227,7 @@ private slots:
         QTest::addColumn<bool>("chosen");
         QTest::addColumn<QString>("fileName");
         QTest::newRow("a name that does not exist") << "new" << true << "new.SQL";
+        QTest::newRow("a bare name of a lower-case file") << "lf" << true << "lf.sql";
         QTest::newRow("in a folder that does not exist") << "nowhere/x.sql" << true << "nowhere/x.sql";
         QTest::newRow("cancelled") << "" << false << "";
     }
@@ -193,6 +238,8 @@ private slots:
         QFETCH(QString, fileName);
         SetFileDialogInterceptor({});
         QTemporaryDir folder;
+        QFile existing(folder.filePath("lf.sql"));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
         TOpenDialog dialog(nullptr);
         configure(dialog);
         dialog.InitialDir = folder.path();
@@ -215,6 +262,39 @@ private slots:
         QCOMPARE(dialog.Execute(), chosen);
         QVERIFY(answered);
         QCOMPARE(dialog.FileName, fileName.isEmpty() ? QString() : folder.filePath(fileName));
+    }
+
+    // The dialogs used to open centred over the main window.
+    void placedOnTheMonitor()
+    {
+        SetFileDialogInterceptor({});
+        QWidget owner;
+        owner.setGeometry(10, 10, 200, 100);
+        owner.show();
+        QApplication::setActiveWindow(&owner);
+        QVERIFY(QTest::qWaitForWindowActive(&owner));
+        TSaveDialog dialog(&owner);
+        configure(dialog);
+        QRect frame;
+        QRect area;
+        QTimer driver;
+        driver.setInterval(20);
+        connect(&driver, &QTimer::timeout, this, [&] {
+            auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!shown || !frame.isNull())
+                return;
+            frame = shown->frameGeometry();
+            area = shown->screen()->availableGeometry();
+            shown->reject();
+        });
+        driver.start();
+        QVERIFY(!dialog.Execute());
+        QVERIFY(!frame.isNull());
+        const QString placed = QStringLiteral("%1 %2").arg(frame.left() - area.left()).arg(frame.top() - area.top());
+        const QString expected = QStringLiteral("%1 %2")
+                                     .arg((area.width() - frame.width()) / 2)
+                                     .arg((area.height() - frame.height()) / 3);
+        QCOMPARE(placed, expected);
     }
 };
 

@@ -77,6 +77,71 @@ private slots:
         QCOMPARE(m_memo->Text(), held);
     }
 
+    // Shift+Enter used to enter U+2028, which the code page wrote as "?".
+    void everyLineBreakIsCrLf_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("separator");
+        const QList<QPair<const char*, int>> keys{{"Return", Qt::Key_Return}, {"Enter", Qt::Key_Enter}};
+        const QList<QPair<const char*, int>> mods{{"", Qt::NoModifier},
+                                                   {"Shift+", Qt::ShiftModifier},
+                                                   {"Ctrl+", Qt::ControlModifier},
+                                                   {"Ctrl+Shift+", Qt::ControlModifier | Qt::ShiftModifier}};
+        for (const auto& [keyName, key] : keys)
+            for (const auto& [modName, mod] : mods) {
+                const int modifiers = mod | (key == Qt::Key_Enter ? int(Qt::KeypadModifier) : 0);
+                QTest::addRow("key %s%s", modName, keyName) << "key" << key << modifiers << QString();
+            }
+        const QList<QPair<const char*, QString>> separators{
+            {"U+2028", QString(QChar::LineSeparator)}, {"U+2029", QString(QChar::ParagraphSeparator)},
+            {"NEL", QString(QChar(0x0085))},           {"CR LF", QStringLiteral("\r\n")},
+            {"CR", QStringLiteral("\r")},              {"LF", QStringLiteral("\n")}};
+        // A key's own text is a character: CR or LF alone there is the Return key's.
+        for (const QString way : {"typed", "input method", "dropped", "inserted", "whole text"})
+            for (const auto& [name, separator] : separators)
+                if (way != "typed" || (!separator.startsWith(u'\r') && separator != "\n"))
+                    QTest::addRow("%s, %s", qPrintable(way), name) << way << 0 << 0 << separator;
+    }
+    void everyLineBreakIsCrLf()
+    {
+        QFETCH(QString, way);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, separator);
+        if (way == "key") {
+            m_window->show();
+            m_memo->setFocus();
+            QTest::keyClicks(m_memo, "A");
+            QTest::keyClick(m_memo, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            QTest::keyClicks(m_memo, "B");
+        } else if (way == "typed") {
+            for (const QString& text : {QStringLiteral("A"), separator, QStringLiteral("B")}) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+                QApplication::sendEvent(m_memo, &press);
+            }
+        } else if (way == "input method") {
+            QInputMethodEvent commit;
+            commit.setCommitString("A" + separator + "B");
+            QApplication::sendEvent(m_memo, &commit);
+        } else if (way == "dropped") {
+            struct Dropping : TMemo {
+                using TMemo::insertFromMimeData;
+            };
+            QMimeData data;
+            data.setText("A" + separator + "B");
+            (m_memo->*&Dropping::insertFromMimeData)(&data);
+        } else if (way == "inserted") {
+            m_memo->SetSelText("A" + separator + "B");
+        } else {
+            m_memo->SetText("A" + separator + "B");
+        }
+        QCOMPARE(m_memo->Text(), QStringLiteral("A\r\nB"));
+        QCOMPARE(m_memo->Lines(), (QStringList{"A", "B"}));
+        QCOMPARE(m_memo->document()->blockCount(), 2);
+    }
+
     void everyCharacterOfTheCodePageKept()
     {
         // Every character the code page has, each once, line breaks aside.

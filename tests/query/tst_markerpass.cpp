@@ -59,6 +59,27 @@ void tst_markerpass::pass_data()
                                                     << P{"a"};
     QTest::newRow("marker name with unmatched quote runs to the end")
         << QByteArray("x = :'a b\r\n") << QByteArray("x = ?") << P{"a b\r\n"};
+    // A quote in a comment used to open a quoted stretch, so the real literal
+    // after it lost one colon of each "::".
+    QTest::newRow("apostrophe in a line comment")
+        << QByteArray("-- don't\r\nINSERT INTO t VALUES ('http::/a::b')")
+        << QByteArray("-- don't\r\nINSERT INTO t VALUES ('http::/a::b')") << P{};
+    QTest::newRow("no marker in a line comment") << QByteArray("SELECT 1 -- at :a, x::y\r\n, :b")
+                                                 << QByteArray("SELECT 1 -- at :a, x::y\r\n, ?") << P{"b"};
+    QTest::newRow("line comment ends at LF") << QByteArray("-- 'x\n:a") << QByteArray("-- 'x\n?") << P{"a"};
+    QTest::newRow("line comment ends at lone CR") << QByteArray("-- :x\r:a") << QByteArray("-- :x\r?") << P{"a"};
+    QTest::newRow("block comment") << QByteArray("SELECT /* it's :a\r\n x::y */ :b, 'c::d'")
+                                   << QByteArray("SELECT /* it's :a\r\n x::y */ ?, 'c::d'") << P{"b"};
+    QTest::newRow("unclosed block comment runs to the end") << QByteArray("x = :a /* ' :b")
+                                                            << QByteArray("x = ? /* ' :b") << P{"a"};
+    QTest::newRow("block comment does not nest") << QByteArray("/* /* */ :a */") << QByteArray("/* /* */ ? */")
+                                                 << P{"a"};
+    QTest::newRow("comment marks inside quotes are text") << QByteArray("SELECT '--', :a, '/*', :b")
+                                                          << QByteArray("SELECT '--', ?, '/*', ?") << P{"a", "b"};
+    QTest::newRow("single minus and slash are no comment") << QByteArray("x = 1-:a/:b") << QByteArray("x = 1-?")
+                                                           << P{"a/:b"};
+    QTest::newRow("double colon right after a block comment") << QByteArray("/**/::a") << QByteArray("/**/:a")
+                                                              << P{};
     QTest::newRow("cyrillic bytes pass unchanged") << QByteArray("SELECT '\xcf\xf0\xe8' :\xe8\xec\xff")
                                                    << QByteArray("SELECT '\xcf\xf0\xe8' ?") << P{"\xe8\xec\xff"};
 }
