@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -85,8 +87,10 @@ TApplication::TApplication(const char* programPath)
     QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
     QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
+    // Named as PNG, the icon is read by Qt's own reader; left to guess, Qt
+    // loads every image-format plugin to ask each whether the file is theirs.
     if (QFileInfo::exists(kProgramIcon))
-        QApplication::setWindowIcon(QIcon(kProgramIcon));
+        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(QImage(kProgramIcon, "PNG"))));
     // Hints are on for the whole program.
     QApplication::setStyle(new HintStyle());
     m_hints = std::make_unique<HintWatcher>();
