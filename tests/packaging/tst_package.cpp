@@ -123,7 +123,8 @@ private slots:
     }
 
     // Depends names the package of every library the program is linked with,
-    // Qt's platform plugins, which are loaded at run time, and nothing else.
+    // Qt's platform plugins and libpq, which are loaded at run time, and
+    // nothing else.
     void dependsOnLinkedLibraries()
     {
         const CommandRun libraries = RunCommand(QStringLiteral("ldd"), {QStringLiteral(VELMORA_PROGRAM)});
@@ -135,9 +136,9 @@ private slots:
         for (const auto& m : QRegularExpression(QStringLiteral("NEEDED\\s+(\\S+)")).globalMatch(elf.out))
             direct.insert(m.captured(1));
         QVERIFY(direct.contains(QStringLiteral("libsqlite3.so.0")));
-        QVERIFY(direct.contains(QStringLiteral("libpq.so.5")));
+        QVERIFY(!direct.contains(QStringLiteral("libpq.so.5")));
 
-        QSet<QString> expected{QStringLiteral("qt6-qpa-plugins")};
+        QSet<QString> expected{QStringLiteral("qt6-qpa-plugins"), QStringLiteral("libpq5")};
         for (const auto& m : needed.globalMatch(libraries.out)) {
             if (!direct.contains(m.captured(1)))
                 continue;
