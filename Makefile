@@ -5,7 +5,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # fuzzers, built by clang.
 ASAN_BUILD ?= build-asan
 
-.PHONY: run test deps configure build sanitized
+.PHONY: run test deps configure build sanitized package
 
 deps:
 	@scripts/install-deps.sh
@@ -26,6 +26,10 @@ sanitized: deps
 	@CC=clang-14 CXX=clang++-14 cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 		-DVELMORA_BUILD_FUZZ=ON >/dev/null
 	@cmake --build $(ASAN_BUILD)
+
+# The Debian package of the build, in $(BUILD)/.
+package: build
+	@cmake --build $(BUILD) --target package
 
 test: build sanitized
 	@scripts/test.sh $(BUILD) $(ASAN_BUILD)

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -85,8 +87,13 @@ TApplication::TApplication(const char* programPath)
     QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
     QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
-    if (QFileInfo::exists(kProgramIcon))
-        QApplication::setWindowIcon(QIcon(kProgramIcon));
+    // Read as PNG with no guessing: a reader left to guess the format loads
+    // every image-format plugin (and libjpeg) at start to ask each of them.
+    if (QFileInfo::exists(kProgramIcon)) {
+        QImageReader icon(kProgramIcon, "PNG");
+        icon.setAutoDetectImageFormat(false);
+        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon.read())));
+    }
     // Hints are on for the whole program.
     QApplication::setStyle(new HintStyle());
     m_hints = std::make_unique<HintWatcher>();

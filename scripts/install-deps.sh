@@ -18,6 +18,11 @@ packages=(
     postgresql-15
     # the sanitizer build and the fuzzers (libFuzzer comes with clang's runtime)
     clang-14 libclang-rt-14-dev
+    # the Debian package (dpkg-shlibdeps) and the checkers of its metadata
+    # and manual page
+    dpkg-dev appstream desktop-file-utils man-db
+    # the start-up benchmark watches the X display itself; the screenshot
+    libx11-dev imagemagick
 )
 
 missing=()

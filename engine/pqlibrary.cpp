@@ -1,0 +1,132 @@
+// The libpq functions the program calls, each forwarding to the library's own
+// once it is loaded. The program links no libpq, so a function missing from
+// this list is named by the linker.
+#include "pqlibrary.h"
+
+#include "engineerror.h"
+
+#include <dlfcn.h>
+#include <libpq-fe.h>
+
+namespace {
+
+QByteArray& libraryFileName()
+{
+    static QByteArray fileName = QByteArrayLiteral("libpq.so.5");
+    return fileName;
+}
+
+void*& libraryHandle()
+{
+    static void* handle = nullptr;
+    return handle;
+}
+
+QString loaderMessage()
+{
+    const char* message = dlerror();
+    return QString::fromLocal8Bit(message ? message : "libpq could not be loaded");
+}
+
+template <class Function>
+Function entry(const char* name)
+{
+    return reinterpret_cast<Function>(pqlibrary::symbol(name));
+}
+
+}  // namespace
+
+void* pqlibrary::symbol(const char* name)
+{
+    void*& handle = libraryHandle();
+    if (!handle) {
+        handle = dlopen(libraryFileName().constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            throw EDatabaseError(loaderMessage());
+    }
+    void* address = dlsym(handle, name);
+    if (!address)
+        throw EDatabaseError(loaderMessage());
+    return address;
+}
+
+bool pqlibrary::isLoaded()
+{
+    return libraryHandle() != nullptr;
+}
+
+void pqlibrary::setFileName(const QByteArray& fileName)
+{
+    libraryFileName() = fileName;
+}
+
+// Each function looks its address up once; a failed look-up is tried again
+// at the next call, since a local static whose initialiser throws stays unset.
+#define VELMORA_PQ(result, name, parameters, arguments)                          \
+    result name parameters                                                       \
+    {                                                                            \
+        static const auto function = entry<result(*) parameters>(#name);        \
+        return function arguments;                                               \
+    }
+
+extern "C" {
+
+// Connections
+VELMORA_PQ(PGconn*, PQconnectdbParams, (const char* const* keywords, const char* const* values, int expand),
+           (keywords, values, expand))
+VELMORA_PQ(PGconn*, PQconnectStartParams, (const char* const* keywords, const char* const* values, int expand),
+           (keywords, values, expand))
+VELMORA_PQ(PostgresPollingStatusType, PQconnectPoll, (PGconn* conn), (conn))
+VELMORA_PQ(void, PQfinish, (PGconn* conn), (conn))
+VELMORA_PQ(ConnStatusType, PQstatus, (const PGconn* conn), (conn))
+VELMORA_PQ(PGTransactionStatusType, PQtransactionStatus, (const PGconn* conn), (conn))
+VELMORA_PQ(char*, PQerrorMessage, (const PGconn* conn), (conn))
+VELMORA_PQ(char*, PQuser, (const PGconn* conn), (conn))
+VELMORA_PQ(int, PQsocket, (const PGconn* conn), (conn))
+VELMORA_PQ(int, PQconnectionNeedsPassword, (const PGconn* conn), (conn))
+VELMORA_PQ(int, PQconnectionUsedPassword, (const PGconn* conn), (conn))
+VELMORA_PQ(PQnoticeProcessor, PQsetNoticeProcessor, (PGconn* conn, PQnoticeProcessor proc, void* arg),
+           (conn, proc, arg))
+VELMORA_PQ(PGcancel*, PQgetCancel, (PGconn* conn), (conn))
+VELMORA_PQ(void, PQfreeCancel, (PGcancel* cancel), (cancel))
+VELMORA_PQ(int, PQcancel, (PGcancel* cancel, char* errbuf, int errbufsize), (cancel, errbuf, errbufsize))
+
+// Statements
+VELMORA_PQ(PGresult*, PQexec, (PGconn* conn, const char* query), (conn, query))
+VELMORA_PQ(PGresult*, PQexecParams,
+           (PGconn* conn, const char* command, int nParams, const Oid* paramTypes, const char* const* paramValues,
+            const int* paramLengths, const int* paramFormats, int resultFormat),
+           (conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats, resultFormat))
+VELMORA_PQ(PGresult*, PQprepare,
+           (PGconn* conn, const char* stmtName, const char* query, int nParams, const Oid* paramTypes),
+           (conn, stmtName, query, nParams, paramTypes))
+VELMORA_PQ(PGresult*, PQdescribePrepared, (PGconn* conn, const char* stmt), (conn, stmt))
+VELMORA_PQ(int, PQsendQuery, (PGconn* conn, const char* query), (conn, query))
+VELMORA_PQ(int, PQsendQueryParams,
+           (PGconn* conn, const char* command, int nParams, const Oid* paramTypes, const char* const* paramValues,
+            const int* paramLengths, const int* paramFormats, int resultFormat),
+           (conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats, resultFormat))
+VELMORA_PQ(int, PQsetSingleRowMode, (PGconn* conn), (conn))
+VELMORA_PQ(PGresult*, PQgetResult, (PGconn* conn), (conn))
+VELMORA_PQ(int, PQconsumeInput, (PGconn* conn), (conn))
+VELMORA_PQ(int, PQisBusy, (PGconn* conn), (conn))
+
+// Results
+VELMORA_PQ(void, PQclear, (PGresult* res), (res))
+VELMORA_PQ(ExecStatusType, PQresultStatus, (const PGresult* res), (res))
+VELMORA_PQ(char*, PQresultErrorMessage, (const PGresult* res), (res))
+VELMORA_PQ(char*, PQresultErrorField, (const PGresult* res, int fieldcode), (res, fieldcode))
+VELMORA_PQ(char*, PQcmdTuples, (PGresult* res), (res))
+VELMORA_PQ(int, PQntuples, (const PGresult* res), (res))
+VELMORA_PQ(int, PQnfields, (const PGresult* res), (res))
+VELMORA_PQ(int, PQnparams, (const PGresult* res), (res))
+VELMORA_PQ(char*, PQfname, (const PGresult* res, int field), (res, field))
+VELMORA_PQ(Oid, PQftype, (const PGresult* res, int field), (res, field))
+VELMORA_PQ(int, PQfmod, (const PGresult* res, int field), (res, field))
+VELMORA_PQ(char*, PQgetvalue, (const PGresult* res, int row, int field), (res, row, field))
+VELMORA_PQ(int, PQgetlength, (const PGresult* res, int row, int field), (res, row, field))
+VELMORA_PQ(int, PQgetisnull, (const PGresult* res, int row, int field), (res, row, field))
+VELMORA_PQ(unsigned char*, PQunescapeBytea, (const unsigned char* text, size_t* length), (text, length))
+VELMORA_PQ(void, PQfreemem, (void* ptr), (ptr))
+
+}  // extern "C"
