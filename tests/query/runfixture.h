@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <grp.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 // The real engine, counting its starts and connections; it can be told to
 // refuse its next starts, which a real engine cannot be made to do.
@@ -80,6 +82,15 @@ private:
     QString m_previous;
     ObservedEngine* m_engine = nullptr;
 };
+
+// Lets a forked child act as an ordinary user even when the tests run as
+// root, for whom no folder is read-only.
+inline bool dropPrivileges()
+{
+    if (::geteuid() != 0)
+        return true;
+    return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+}
 
 // "open", or the failure's kind and message.
 inline QString openOutcome(TQuery& query)
