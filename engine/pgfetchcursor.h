@@ -13,12 +13,12 @@
 
 #include <optional>
 
-// Invariants: rows are taken from the server in order and only up to the last
-// one asked for; every row taken is in the spool or in the pending result,
-// never both; the server's cursor is open until its last row has been taken.
-// Once the result has ended, the cursor is closed on the server and the
-// transaction it began is committed, so a result read to its end holds
-// nothing on the server (no snapshot, no locks) while it is browsed.
+// Invariants: rows are taken from the server in order, each once, and only
+// up to the last one asked for; every row taken is in the spool; the
+// server's cursor is open until its last row has been taken. Once the result
+// has ended, the cursor is closed on the server and the transaction it began
+// is committed, so a result read to its end holds nothing on the server (no
+// snapshot, no locks) while it is browsed.
 class PgFetchCursor : public Cursor {
 public:
     // name is a cursor declared on link: in a transaction of its own when
@@ -30,21 +30,22 @@ public:
 
     const std::vector<ColumnInfo>& columns() override { return m_info; }
     int fetch(qint64 first, int count, std::vector<Row>& rows) override;
-    // Reads the rest of the result in large batches: going back to any row
-    // afterwards needs the server no more.
+    // Reads the rest of the result: going back to any row afterwards needs
+    // the server no more.
     qint64 fetchLast(int count, std::vector<Row>& rows) override;
     qint64 rowsReadFromEngine() const override { return m_rowsTaken; }
     qint64 bytesHeld() const override { return qint64(sizeof(*this)) + m_spool.bytesHeld(); }
 
-    // Rows per FETCH: a window's move asks for the rows it needs, at most
-    // kMoveBatch at a time; reading to the end asks for kEndBatch.
-    static constexpr qint64 kMoveBatch = 10000;
-    static constexpr qint64 kEndBatch = 20000;
+    // One FETCH asks for about this many bytes of rows at most (judged by the
+    // rows kept so far), so that the rows a full disk leaves in the spool's
+    // memory stay few; the server sends them as it makes them (libpq's
+    // single-row mode), while the program keeps the ones before.
+    static constexpr qint64 kBatchBytes = 4 << 20;
 
 private:
-    void readUpTo(qint64 rows, qint64 batch);
+    void readUpTo(qint64 rows);
+    qint64 batchRows() const;
     void fetchBatch(qint64 count);
-    void keepPending();
     void finish();
 
     std::shared_ptr<PgLink> m_link;
@@ -55,9 +56,7 @@ private:
     bool m_ownTransaction;
     bool m_open = true;       // the server's cursor (and the transaction it began) is open
     bool m_ended = false;     // the server has given its last row
-    qint64 m_rowsTaken = 0;   // rows the server has given
-    PgResult m_pending;       // a batch not yet wholly in the spool (its rows from m_pendingRow)
-    int m_pendingRow = 0;
+    qint64 m_rowsTaken = 0;   // rows the server has given, all in the spool
     // A failure of the server's cursor: its transaction is aborted or the
     // connection is gone, so every later read from the server reports it again.
     std::optional<EDBEngineError> m_failure;

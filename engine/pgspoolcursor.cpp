@@ -16,7 +16,14 @@ void spoolPgRow(RowSpool& spool, const PGresult* result, int row, const std::vec
             spool.addNull();
             continue;
         }
-        const Value v = pgValue(columns[size_t(c)], PQgetvalue(result, row, c), PQgetlength(result, row, c), moneyScale);
+        const PgColumn& column = columns[size_t(c)];
+        if (column.reading == PgColumn::Reading::Text) {
+            // As pgValue gives it, straight from libpq's buffer: a large
+            // result's text is not copied twice.
+            spool.addText(PQgetvalue(result, row, c), PQgetlength(result, row, c));
+            continue;
+        }
+        const Value v = pgValue(column, PQgetvalue(result, row, c), PQgetlength(result, row, c), moneyScale);
         switch (v.type) {
         case Value::Type::Null: spool.addNull(); break;
         case Value::Type::Integer: spool.addInteger(v.integer); break;
