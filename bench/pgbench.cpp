@@ -165,7 +165,9 @@ int main(int argc, char** argv)
                 static_cast<long long>(w.rowsRead));
     std::printf("  first run on the alias (connect, log in)  %8.1f ms\n", w.connect);
     std::printf("  click to first screen  %8.1f ms   (target < 100 ms)\n", w.firstScreen);
-    std::printf("  Ctrl+End               %8.0f ms   = %.2f x psql default (target < 1), %.2f x psql FETCH_COUNT=1000\n",
+    // Ctrl+End reads every row once, forward, into the spool: the server never
+    // evaluates a row twice, however the result is browsed afterwards.
+    std::printf("  Ctrl+End               %8.0f ms   = %.2f x psql default (target <= 0.2), %.2f x psql FETCH_COUNT=1000\n",
                 w.ctrlEnd, w.ctrlEnd / whole.ms, w.ctrlEnd / batched.ms);
     std::printf("  Ctrl+Home after it     %8.2f ms\n", w.ctrlHome);
     std::printf("  100 x Page Down        %8.1f ms   (%.2f ms each)\n", w.pageDowns, w.pageDowns / 100);

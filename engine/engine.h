@@ -14,11 +14,12 @@
 #include <memory>
 #include <vector>
 
-// The rows of one result, reached by absolute position. A forward-only engine
-// keeps the rows it has passed (see RowSpool) so that any earlier row can be
-// read again; a server engine may use a scrollable cursor instead. Positions
-// are 0-based. On failure a call raises and the rows vector may hold part of
-// the request; rows read from the engine before the failure stay readable.
+// The rows of one result, reached by absolute position. Engines read their
+// rows forward only, each once, and keep the rows they have passed (see
+// RowSpool) so that any earlier row can be read again without the engine
+// evaluating it again. Positions are 0-based. On failure a call raises and
+// the rows vector may hold part of the request; rows read from the engine
+// before the failure stay readable.
 class Cursor {
 public:
     virtual ~Cursor() = default;
@@ -60,8 +61,8 @@ public:
     virtual ~Connection() = default;
 
     // Prepares exactly one statement for a read-only answer. The text is in the
-    // editor's 8-bit code page. Text holding more than one statement is refused
-    // here, before anything runs.
+    // editor's 8-bit code page. Text holding more than one statement, or a NUL
+    // character, is refused here, before anything runs.
     virtual std::unique_ptr<Statement> prepare(const QByteArray& ansiText) = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "pgconnection.h"
 
+#include "nulcharacter.h"
 #include "pgcolumns.h"
 #include "pgerror.h"
 #include "pglink.h"
@@ -39,7 +40,12 @@ QByteArray numberedParameters(const QByteArray& text)
 
 std::unique_ptr<Statement> PgConnection::prepare(const QByteArray& ansiText)
 {
+    // libpq takes the text as a C string: what follows a NUL would never be sent.
+    const QString nul = nulCharacterPlace(ansiText);
+    if (!nul.isEmpty())
+        throw pgRefusal("22021", nulCharacterRefusal(nul), nulCharacterAdvice());
     const QByteArray text = numberedParameters(codepage::toUnicode(ansiText).toUtf8());
+    m_link->keepIsoDates();
     PGconn* connection = m_link->handle();
     PgResult described;
     {

@@ -3,8 +3,8 @@
 #include "pgconnection.h"
 #include "pgerror.h"
 #include "pglink.h"
-#include "pgservicefile.h"
 
+#include <libintl.h>
 #include <vector>
 
 namespace {
@@ -12,6 +12,26 @@ namespace {
 // Notices (such as "table does not exist, skipping") are the server's small
 // talk; libpq would print them on the terminal.
 void ignoreNotice(void*, const char*) {}
+
+// Whether libpq refused the connection because no service file defines a
+// service of that name. Its answer is recognised in the language libpq
+// speaks, through libpq's own message catalogue: the options were never
+// read (no database name), and the message is that message. Any other
+// trouble with the service files is libpq's to report.
+bool serviceNotFound(PGconn* connection, const QByteArray& name)
+{
+    if (!connection || PQstatus(connection) != CONNECTION_BAD || PQdb(connection))
+        return false;
+    const QByteArray message = PQerrorMessage(connection);
+    const QByteArray domain = "libpq5-" + QByteArray::number(PQlibVersion() / 10000);
+    // The message as libpq 15 and as later releases write it.
+    for (const char* english : {"definition of service \"%s\" not found\n", "definition of service \"%s\" not found"}) {
+        const QByteArray text = QByteArray(dgettext(domain.constData(), english)).trimmed().replace("%s", name);
+        if (message.contains(text))
+            return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -27,27 +47,24 @@ void PgEngine::shutdown()
 
 std::unique_ptr<Connection> PgEngine::connectStandard()
 {
-    return connect(QString(), false, nullptr);
+    return connect(QString(), nullptr);
 }
 
 std::unique_ptr<PgConnection> PgEngine::connectAlias(const QString& alias, const DatabaseLogin* login)
 {
-    return connect(alias, pgServiceDefined(alias), login);
+    return connect(alias, login);
 }
 
-std::unique_ptr<PgConnection> PgEngine::connect(const QString& alias, bool service, const DatabaseLogin* login)
+PGconn* PgEngine::attempt(const char* nameKeyword, const QByteArray& alias, const DatabaseLogin* login)
 {
-    if (!m_started)
-        start();
-    const QByteArray name = alias.toUtf8();
     std::vector<const char*> keywords;
     std::vector<const char*> values;
     const auto add = [&](const char* keyword, const char* value) {
         keywords.push_back(keyword);
         values.push_back(value);
     };
-    if (!alias.isEmpty())
-        add(service ? "service" : "dbname", name.constData());
+    if (nameKeyword)
+        add(nameKeyword, alias.constData());
     // The driver reads every text as UTF-8, whatever the environment says.
     add("client_encoding", "UTF8");
     add("fallback_application_name", "velmora");
@@ -57,12 +74,20 @@ std::unique_ptr<PgConnection> PgEngine::connect(const QString& alias, bool servi
     }
     keywords.push_back(nullptr);
     values.push_back(nullptr);
+    ServerCall call(&onServerCall);
+    // expand_dbname 0: the alias is a name, never read as connection parameters.
+    return PQconnectdbParams(keywords.data(), values.data(), 0);
+}
 
-    PGconn* connection = nullptr;
-    {
-        ServerCall call(&onServerCall);
-        // expand_dbname 0: the alias is a name, never read as connection parameters.
-        connection = PQconnectdbParams(keywords.data(), values.data(), 0);
+std::unique_ptr<PgConnection> PgEngine::connect(const QString& alias, const DatabaseLogin* login)
+{
+    if (!m_started)
+        start();
+    const QByteArray name = alias.toUtf8();
+    PGconn* connection = attempt(alias.isEmpty() ? nullptr : "service", name, login);
+    if (!alias.isEmpty() && serviceNotFound(connection, name)) {
+        PQfinish(connection);
+        connection = attempt("dbname", name, login);
     }
     if (!connection || PQstatus(connection) != CONNECTION_OK) {
         const EDBEngineError failure = pgConnectError(connection, alias);
@@ -76,7 +101,6 @@ std::unique_ptr<PgConnection> PgEngine::connect(const QString& alias, bool servi
     }
     PQsetNoticeProcessor(connection, ignoreNotice, nullptr);
     auto link = std::make_shared<PgLink>(connection, alias, &onServerCall);
-    // Dates and times in ISO form, as the fields read them.
-    link->exec("SET DateStyle TO ISO");
+    link->keepIsoDates();
     return std::make_unique<PgConnection>(std::move(link));
 }

@@ -1,13 +1,15 @@
 // The server engine: PostgreSQL through libpq. A database alias is a
-// connection service of the user's service file when there is one of that
-// name, otherwise a database name on libpq's default server; host, port, user
-// and the rest are what libpq finds. Connections are made through libpq's
-// keyword/value interface only, so no text of a statement ever becomes part
-// of a connection string.
+// connection service when libpq finds one of that name (libpq itself reads
+// the service files, by its own rules), otherwise a database name on libpq's
+// default server; host, port, user and the rest are what libpq finds.
+// Connections are made through libpq's keyword/value interface only, so no
+// text of a statement ever becomes part of a connection string.
 #pragma once
 
 #include "databaselogin.h"
 #include "engine.h"
+
+#include <libpq-fe.h>
 
 class PgConnection;
 
@@ -26,7 +28,9 @@ public:
     std::unique_ptr<PgConnection> connectAlias(const QString& alias, const DatabaseLogin* login);
 
 private:
-    std::unique_ptr<PgConnection> connect(const QString& alias, bool service, const DatabaseLogin* login);
+    // nameKeyword: "service" or "dbname" for the alias; none for no alias.
+    PGconn* attempt(const char* nameKeyword, const QByteArray& alias, const DatabaseLogin* login);
+    std::unique_ptr<PgConnection> connect(const QString& alias, const DatabaseLogin* login);
 
     bool m_started = false;
 };

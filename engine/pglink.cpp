@@ -63,6 +63,13 @@ void PgLink::execQuietly(const QByteArray& sql)
     PQclear(PQexec(m_connection, sql.constData()));
 }
 
+void PgLink::keepIsoDates()
+{
+    const char* style = PQparameterStatus(m_connection, "DateStyle");
+    if (!style || !QByteArray(style).startsWith("ISO"))
+        exec("SET DateStyle TO ISO");
+}
+
 QByteArray PgLink::nextCursorName()
 {
     return "velmora_rows_" + QByteArray::number(++m_cursors);

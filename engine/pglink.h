@@ -59,6 +59,11 @@ public:
     // Runs sql; on failure gives nothing and raises nothing (for cleaning up).
     void execQuietly(const QByteArray& sql);
 
+    // Puts ISO dates and times back when a statement has set another
+    // DateStyle (the server tells each change): the fields read dates in ISO
+    // form only. Called before each statement.
+    void keepIsoDates();
+
     // A cursor name not used before on this connection.
     QByteArray nextCursorName();
 

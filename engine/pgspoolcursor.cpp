@@ -6,6 +6,35 @@
 #include <algorithm>
 #include <optional>
 
+void spoolPgRow(RowSpool& spool, const PGresult* result, int row, const std::vector<PgColumn>& columns,
+                qint64 moneyScale)
+{
+    const int width = std::min<int>(PQnfields(result), int(columns.size()));
+    spool.beginRow();
+    for (int c = 0; c < width; ++c) {
+        if (PQgetisnull(result, row, c)) {
+            spool.addNull();
+            continue;
+        }
+        const PgColumn& column = columns[size_t(c)];
+        if (column.reading == PgColumn::Reading::Text) {
+            // As pgValue gives it, straight from libpq's buffer: a large
+            // result's text is not copied twice.
+            spool.addText(PQgetvalue(result, row, c), PQgetlength(result, row, c));
+            continue;
+        }
+        const Value v = pgValue(column, PQgetvalue(result, row, c), PQgetlength(result, row, c), moneyScale);
+        switch (v.type) {
+        case Value::Type::Null: spool.addNull(); break;
+        case Value::Type::Integer: spool.addInteger(v.integer); break;
+        case Value::Type::Real: spool.addReal(v.real); break;
+        case Value::Type::Text: spool.addText(v.bytes.constData(), v.bytes.size()); break;
+        case Value::Type::Blob: spool.addBlob(v.bytes.constData(), v.bytes.size()); break;
+        }
+    }
+    spool.endRow();
+}
+
 PgSpoolCursor::PgSpoolCursor(const std::vector<PgColumn>& columns, qint64 moneyScale)
     : m_columns(columns), m_moneyScale(moneyScale)
 {
@@ -30,25 +59,8 @@ void PgSpoolCursor::readAll(PgLink& link, const QByteArray& text)
         if (status == PGRES_SINGLE_TUPLE) {
             if (failure || spoolFailure)
                 continue;
-            const int width = std::min<int>(PQnfields(next), int(m_columns.size()));
             try {
-                m_spool.beginRow();
-                for (int c = 0; c < width; ++c) {
-                    if (PQgetisnull(next, 0, c)) {
-                        m_spool.addNull();
-                        continue;
-                    }
-                    const Value v = pgValue(m_columns[size_t(c)], PQgetvalue(next, 0, c), PQgetlength(next, 0, c),
-                                            m_moneyScale);
-                    switch (v.type) {
-                    case Value::Type::Null: m_spool.addNull(); break;
-                    case Value::Type::Integer: m_spool.addInteger(v.integer); break;
-                    case Value::Type::Real: m_spool.addReal(v.real); break;
-                    case Value::Type::Text: m_spool.addText(v.bytes.constData(), v.bytes.size()); break;
-                    case Value::Type::Blob: m_spool.addBlob(v.bytes.constData(), v.bytes.size()); break;
-                    }
-                }
-                m_spool.endRow();
+                spoolPgRow(m_spool, next, 0, m_columns, m_moneyScale);
             } catch (const EDatabaseError& e) {
                 spoolFailure = e;   // the statement still runs to its end: its effect is not undone
             }

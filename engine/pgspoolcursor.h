@@ -10,6 +10,12 @@
 
 class PgLink;
 
+// Puts row `row` of a result into the spool, each value as pgValue reads it:
+// the one way a server's row is kept, for every PostgreSQL cursor. Raises the
+// spool's failure as RowSpool::endRow does (the row is then kept).
+void spoolPgRow(RowSpool& spool, const PGresult* result, int row, const std::vector<PgColumn>& columns,
+                qint64 moneyScale);
+
 class PgSpoolCursor : public Cursor {
 public:
     PgSpoolCursor(const std::vector<PgColumn>& columns, qint64 moneyScale);

@@ -2,7 +2,7 @@
 
 #include "pgerror.h"
 #include "pglink.h"
-#include "pgscrollcursor.h"
+#include "pgfetchcursor.h"
 #include "pgspoolcursor.h"
 #include "sqlscan.h"
 
@@ -77,10 +77,15 @@ void PgStatement::runWithoutRows()
         throw pgError(result.get(), connection);
 }
 
-// Declares a scrollable cursor over the query, in a transaction of its own
+// Declares a forward-only cursor over the query, in a transaction of its own
 // unless the user has one open (then within a savepoint, so that a refusal
-// does not spoil it). Null when the server will not hold this query in a
-// scrollable cursor (FOR UPDATE, a data-changing WITH): it is then read in full.
+// does not spoil it). NO SCROLL, because a scrollable cursor runs the query's
+// functions again for every row it goes back to; INSENSITIVE, which changes
+// nothing else, because it makes the server refuse a query that locks rows
+// (FOR UPDATE, FOR SHARE): such a query is read in full at once, so its locks
+// end with it and block no one while the result is browsed. Null when the
+// server will not hold the query in such a cursor (a locking query, a
+// data-changing WITH): it is then read in full.
 std::unique_ptr<Cursor> PgStatement::declareCursor()
 {
     PGconn* connection = m_link->handle();
@@ -88,18 +93,18 @@ std::unique_ptr<Cursor> PgStatement::declareCursor()
     const QByteArray name = m_link->nextCursorName();
     m_link->exec(ownTransaction ? "BEGIN" : "SAVEPOINT velmora_declare");
     try {
-        m_link->exec("DECLARE " + name + " SCROLL CURSOR FOR " + bareStatement(m_text));
+        m_link->exec("DECLARE " + name + " INSENSITIVE NO SCROLL CURSOR FOR " + bareStatement(m_text));
     } catch (const EDBEngineError& failure) {
         m_link->execQuietly(ownTransaction ? "ROLLBACK"
                                            : "ROLLBACK TO SAVEPOINT velmora_declare; RELEASE SAVEPOINT velmora_declare");
         const int code = failure.ErrorCode();
-        if (code == pgSqlStateCode("0A000") || code == pgSqlStateCode("42601"))
+        if (code == pgSqlStateCode("0A000") || code == pgSqlStateCode("42601") || code == pgSqlStateCode("42P11"))
             return nullptr;
         throw;
     }
     if (!ownTransaction)
         m_link->exec("RELEASE SAVEPOINT velmora_declare");
-    return std::make_unique<PgScrollCursor>(m_link, name, m_columns, m_moneyScale, ownTransaction);
+    return std::make_unique<PgFetchCursor>(m_link, name, m_columns, m_moneyScale, ownTransaction);
 }
 
 std::unique_ptr<Cursor> PgStatement::runIntoSpool()

@@ -6,16 +6,28 @@
 
 #include <QStringList>
 
-RoutingConnection::RoutingConnection(std::unique_ptr<Connection> standard, AliasConnections& aliases)
-    : m_standard(std::move(standard)), m_aliases(aliases)
+RoutingConnection::RoutingConnection(StandardConnector connectStandard, AliasConnections& aliases)
+    : m_connectStandard(std::move(connectStandard)), m_aliases(aliases)
 {
+}
+
+Connection& RoutingConnection::standard()
+{
+    if (!m_standard)
+        m_standard = m_connectStandard();
+    return *m_standard;
+}
+
+bool RoutingConnection::onStandard(const QByteArray& ansiText)
+{
+    return routeAliases(ansiText).aliases.isEmpty();
 }
 
 std::unique_ptr<Statement> RoutingConnection::prepare(const QByteArray& ansiText)
 {
     const AliasRoute route = routeAliases(ansiText);
     if (route.aliases.isEmpty())
-        return m_standard->prepare(ansiText);
+        return standard().prepare(ansiText);
     if (route.aliases.size() > 1) {
         QStringList names;
         for (const QByteArray& alias : route.aliases)

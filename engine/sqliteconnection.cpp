@@ -1,5 +1,6 @@
 #include "sqliteconnection.h"
 
+#include "nulcharacter.h"
 #include "sqliteerror.h"
 #include "sqlitestatement.h"
 #include "core/codepage.h"
@@ -48,6 +49,19 @@ SqliteConnection::SqliteConnection(const QString& path)
         throw failure;
     }
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    useWriteAheadLog();
+}
+
+void SqliteConnection::useWriteAheadLog()
+{
+    // In write-ahead-log mode readers and a writer never block one another:
+    // an open result, which holds its read transaction until it has been
+    // read to its end, lets other programs write the file meanwhile. The mode
+    // stays with the file. Where it cannot be had (a file system without
+    // shared memory, a read-only file or folder, the file locked past the
+    // busy timeout or not a database at all) the file keeps its old journal
+    // mode; a real fault then shows with the first statement, as before.
+    sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
 }
 
 SqliteConnection::~SqliteConnection()
@@ -59,6 +73,9 @@ SqliteConnection::~SqliteConnection()
 
 std::unique_ptr<Statement> SqliteConnection::prepare(const QByteArray& ansiText)
 {
+    const QString nul = nulCharacterPlace(ansiText);
+    if (!nul.isEmpty())
+        throw sqliteRefusal(nulCharacterRefusal(nul), nulCharacterAdvice());
     const QByteArray text = codepage::toUnicode(ansiText).toUtf8();
     const char* tail = nullptr;
     sqlite3_stmt* statement = SqliteStatement::prepareFirst(m_db, text, &tail);

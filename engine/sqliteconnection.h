@@ -7,7 +7,8 @@ struct sqlite3;
 
 class SqliteConnection : public Connection {
 public:
-    // Opens (creating when missing) the database file at path; raises
+    // Opens (creating when missing) the database file at path, in
+    // write-ahead-log mode where the file system allows it; raises
     // EDBEngineError when SQLite cannot open it.
     explicit SqliteConnection(const QString& path);
     ~SqliteConnection() override;
@@ -19,5 +20,7 @@ public:
     static constexpr int kBusyTimeoutMs = 3000;
 
 private:
+    void useWriteAheadLog();
+
     sqlite3* m_db = nullptr;
 };

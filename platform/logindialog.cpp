@@ -26,8 +26,15 @@ TLoginDialog::TLoginDialog(const QString& databaseName, const QString& userName,
     setWindowTitle(QStringLiteral("Database Login"));
     setModal(true);
 
-    DatabaseName = new QLabel(databaseName, this);
+    // The name cut in its middle to the width of forty characters, so a long
+    // alias keeps the dialog its usual size; the whole name in the tooltip.
+    DatabaseName = new QLabel(this);
     DatabaseName->setTextFormat(Qt::PlainText);
+    const QFontMetrics metrics = DatabaseName->fontMetrics();
+    const QString shown = metrics.elidedText(databaseName, Qt::ElideMiddle, metrics.averageCharWidth() * kNameChars);
+    DatabaseName->setText(shown);
+    if (shown != databaseName)
+        DatabaseName->setToolTip(databaseName);
     UserName = new QLineEdit(userName, this);
     Password = new QLineEdit(this);
     Password->setEchoMode(QLineEdit::Password);

@@ -25,6 +25,10 @@ public:
 
     // The password typed, as UTF-8; the field is overwritten and emptied.
     QByteArray TakePassword();
+
+    // The database's name is shown in at most the width of this many
+    // average characters, cut in its middle when longer.
+    static constexpr int kNameChars = 40;
 };
 
 // Shows the dialog modally over the active window. After OK, userName and

@@ -8,6 +8,7 @@
 class AliasConnections;
 class Connection;
 class Engine;
+class RoutingConnection;
 
 class TDatabase {
 public:
@@ -17,10 +18,15 @@ public:
     ~TDatabase();
 
     const QString& DatabaseName() const { return m_databaseName; }
-    bool Connected() const { return m_connection != nullptr; }
+    // Whether the standard database is connected.
+    bool Connected() const;
 
     // Connects when not yet connected; raises the engine's failure otherwise.
-    void Open();
+    // With aliases the standard database is connected here only when
+    // standardNeeded (the statement names no alias): a statement on an
+    // alias's database runs without it, also where it cannot be opened, and
+    // it is connected when a statement first needs it.
+    void Open(bool standardNeeded = true);
     void Close();
 
     // Valid while connected.
@@ -31,4 +37,5 @@ private:
     QString m_databaseName;
     AliasConnections* m_aliases;
     std::unique_ptr<Connection> m_connection;
+    RoutingConnection* m_routing = nullptr;   // m_connection, when it routes to aliases
 };

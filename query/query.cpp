@@ -9,6 +9,8 @@
 #include "engine/engine.h"
 #include "engine/engineerror.h"
 #include "core/codepage.h"
+#include "engine/nulcharacter.h"
+#include "engine/routingconnection.h"
 
 TQuery::TQuery(QObject* owner) : TDataSet(owner)
 {
@@ -50,7 +52,11 @@ void TQuery::Open()
     try {
         if (!SessionName.isEmpty())
             throw EDatabaseError(prefixed(QStringLiteral("Unknown session: %1").arg(SessionName)));
-        TDatabase& database = DefaultSession().OpenDatabase(DatabaseName);
+        // Before anything reaches an engine: no engine would see the text after it.
+        const QString nul = nulCharacterPlace(m_textSent);
+        if (!nul.isEmpty())
+            throw EDatabaseError(prefixed(nulCharacterRefusal(nul) + QStringLiteral("; nothing was run")));
+        TDatabase& database = DefaultSession().OpenDatabase(DatabaseName, RoutingConnection::onStandard(m_textSent));
         if (m_sql.isEmpty())
             throw EDatabaseError(prefixed(QStringLiteral("No SQL statement available")));
         m_statement = database.connection().prepare(m_textSent);

@@ -109,7 +109,7 @@ Connection& TSession::aliasConnection(const QString& alias)
     return *link->connection;
 }
 
-TDatabase& TSession::OpenDatabase(const QString& databaseName)
+TDatabase& TSession::OpenDatabase(const QString& databaseName, bool standardNeeded)
 {
     Open();
     TDatabase* database = nullptr;
@@ -120,7 +120,7 @@ TDatabase& TSession::OpenDatabase(const QString& databaseName)
         m_databases.push_back(std::make_unique<TDatabase>(*m_engine, databaseName, this));
         database = m_databases.back().get();
     }
-    database->Open();
+    database->Open(standardNeeded);
     return *database;
 }
 

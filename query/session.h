@@ -39,8 +39,9 @@ public:
     void Close();
 
     // The session's database of that name, opened (the engine started and the
-    // database connected) unless it is already.
-    TDatabase& OpenDatabase(const QString& databaseName);
+    // database connected) unless it is already; standardNeeded as
+    // TDatabase::Open takes it.
+    TDatabase& OpenDatabase(const QString& databaseName, bool standardNeeded = true);
 
     Engine& engine() const { return *m_engine; }
     PgEngine& server() const { return *m_server; }

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Runs a command beside a throwaway PostgreSQL cluster on 127.0.0.1: its own
 # folder and a free port, a password-protected role, two databases and a
-# connection-service file. libpq in the command finds it through PGHOST,
-# PGPORT, PGSERVICEFILE and PGUSER; the role's password is handed to the tests
-# in VELMORA_TEST_PGPASSWORD and nowhere else. A test may stop and start the
-# server with pg_ctl (VELMORA_TEST_PGBIN, VELMORA_TEST_PGDATA; the log is
-# VELMORA_TEST_PGDATA/../log). The cluster is stopped and its folder removed
-# when the command ends, whatever its outcome.
+# connection-service file (services velmora_shop and velmora_depot). libpq in
+# the command finds it through PGHOST, PGPORT, PGSERVICEFILE and PGUSER; the
+# role's password is handed to the tests in VELMORA_TEST_PGPASSWORD and nowhere
+# else. A test may stop and start the server with pg_ctl (VELMORA_TEST_PGBIN,
+# VELMORA_TEST_PGDATA; the log is VELMORA_TEST_PGDATA/../log). The cluster is
+# stopped and its folder removed when the command ends, whatever its outcome.
 set -euo pipefail
 
 bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
@@ -60,6 +60,12 @@ cat >"$root/pg_service.conf" <<CONF
 host=127.0.0.1
 port=$port
 dbname=shop
+user=velmora
+
+[velmora_depot] # a comment after the header, as libpq allows
+host=127.0.0.1
+port=$port
+dbname=depot
 user=velmora
 CONF
 chmod 644 "$root/pg_service.conf"

@@ -1,6 +1,6 @@
 // The throwaway PostgreSQL server that the test command starts beside the
 // suite (scripts/pg-test-server.sh): role velmora, databases shop and depot,
-// service velmora_shop. Tests reach it as the program does, through libpq's
+// services velmora_shop and velmora_depot. Tests reach it as the program does, through libpq's
 // environment; the role's password comes only in VELMORA_TEST_PGPASSWORD.
 #pragma once
 

@@ -1,7 +1,7 @@
 // The PostgreSQL driver on the throwaway test server: aliases as services and
-// database names, column kinds and values from real columns, rows read by
-// position through a scrollable cursor, statements read through the spool,
-// and the server's failures as engine errors.
+// database names, column kinds and values from real columns, rows read
+// forward through a cursor and kept, statements read through the spool, and
+// the server's failures as engine errors.
 #include "engine/engineerror.h"
 #include "engine/pgconnection.h"
 #include "engine/pgengine.h"
@@ -56,6 +56,8 @@ private slots:
     void kinds_data();
     void kinds();
     void timestampWithZoneInLocalTime();
+    void datesWhateverTheDateStyle_data();
+    void datesWhateverTheDateStyle();
     void textFromTheCodePage();
     void statementWithoutColumnsRunsAndStays();
     void refusals_data();
@@ -63,9 +65,10 @@ private slots:
     void serverErrorTexts_data();
     void serverErrorTexts();
     void cursorReadsOnlyTheRowsAsked();
-    void lastRowsWithoutTheRest();
+    void lastRows();
     void emptyResult();
     void cursorTransactionEndsWithCursor();
+    void resultReadToItsEndHoldsNothing();
     void cursorInUsersTransaction();
     void rowsThroughTheSpool_data();
     void rowsThroughTheSpool();
@@ -142,17 +145,33 @@ qint64 tst_pgdriver::count(const QByteArray& table)
 void tst_pgdriver::aliasAsServiceOrDatabaseName_data()
 {
     QTest::addColumn<QString>("alias");
+    QTest::addColumn<QByteArray>("language");   // of libpq's messages
     QTest::addColumn<QString>("database");
-    QTest::newRow("service of the service file") << "velmora_shop" << "shop";
-    QTest::newRow("database name") << "depot" << "depot";
+    QTest::newRow("service of the service file") << "velmora_shop" << QByteArray() << "shop";
+    // A comment after the header was read as part of the name: no service.
+    QTest::newRow("service whose header has a comment") << "velmora_depot" << QByteArray() << "depot";
+    QTest::newRow("database name") << "depot" << QByteArray() << "depot";
+    // libpq's "service not found" is recognised in the language libpq speaks.
+    QTest::newRow("database name, libpq speaking German") << "depot" << QByteArray("de") << "depot";
 }
 
 void tst_pgdriver::aliasAsServiceOrDatabaseName()
 {
     QFETCH(QString, alias);
+    QFETCH(QByteArray, language);
     QFETCH(QString, database);
+    const QByteArray previous = qgetenv("LANGUAGE");
+    qputenv("LANGUAGE", language);
     const DatabaseLogin l = login();
-    const std::unique_ptr<PgConnection> connection = m_engine.connectAlias(alias, &l);
+    std::unique_ptr<PgConnection> connection;
+    QString failure;
+    try {
+        connection = m_engine.connectAlias(alias, &l);
+    } catch (const EDBEngineError& e) {
+        failure = e.Message();
+    }
+    qputenv("LANGUAGE", previous);
+    QCOMPARE(failure, QString());
     const auto statement = connection->prepare("SELECT current_database()");
     std::vector<Row> rows;
     statement->execute()->fetch(0, 1, rows);
@@ -308,6 +327,34 @@ void tst_pgdriver::timestampWithZoneInLocalTime()
              QStringLiteral("text ") + utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + ".5");
 }
 
+void tst_pgdriver::datesWhateverTheDateStyle_data()
+{
+    QTest::addColumn<QByteArray>("setting");
+    QTest::newRow("SQL, DMY") << QByteArray("SET DateStyle TO SQL, DMY");
+    QTest::newRow("German") << QByteArray("SET DateStyle TO German");
+    QTest::newRow("Postgres, MDY") << QByteArray("SET DateStyle TO Postgres, MDY");
+    QTest::newRow("ISO, DMY") << QByteArray("SET DateStyle TO ISO, DMY");
+    QTest::newRow("by set_config") << QByteArray("SELECT set_config('DateStyle', 'SQL', false)");
+}
+
+void tst_pgdriver::datesWhateverTheDateStyle()
+{
+    // A statement that set DateStyle left later dates as the server's raw
+    // text ("29.02.2024"), which no date field could read.
+    QFETCH(QByteArray, setting);
+    const auto statement = m_shop->prepare(setting);
+    if (auto set = statement->execute()) {
+        std::vector<Row> ignored;
+        set->fetchLast(1, ignored);
+    }
+    auto cursor = select("SELECT CAST('2024-02-29' AS date), CAST('13:45:07' AS time), "
+                         "CAST('2024-02-29 13:45:07.25' AS timestamp)");
+    std::vector<Row> rows;
+    QCOMPARE(cursor->fetch(0, 1, rows), 1);
+    QCOMPARE(shown(rows.at(0).at(0)) + u'|' + shown(rows.at(0).at(1)) + u'|' + shown(rows.at(0).at(2)),
+             QStringLiteral("text 2024-02-29|text 13:45:07|text 2024-02-29 13:45:07.25"));
+}
+
 void tst_pgdriver::textFromTheCodePage()
 {
     // The editor's 8-bit text reaches the server as UTF-8, and names come back.
@@ -342,6 +389,11 @@ void tst_pgdriver::refusals_data()
                                             "value is given for $1, $2. Write the values into the statement.";
     QTest::newRow("two statements") << QByteArray("DELETE FROM drv_numbers; SELECT 1") << true
                                     << "cannot insert multiple commands into a prepared statement\r\nSQLSTATE 42601";
+    // libpq sent the text up to the NUL: the DELETE ran without its WHERE.
+    QTest::newRow("NUL character") << QByteArray("DELETE FROM drv_numbers\r\n@WHERE n < 0").replace('@', '\0') << true
+                                   << "The statement holds a NUL character (line 2, column 1)\r\nNothing was run: no "
+                                      "database takes a NUL character in a statement. Delete it and run the statement "
+                                      "again.";
 }
 
 void tst_pgdriver::refusals()
@@ -392,6 +444,8 @@ void tst_pgdriver::serverErrorTexts()
 
 void tst_pgdriver::cursorReadsOnlyTheRowsAsked()
 {
+    // Forward only, each row once and only up to the last one asked for;
+    // rows passed are read again from the spool, not from the server.
     auto cursor = select("SELECT n FROM drv_numbers ORDER BY n");
     std::vector<Row> rows;
     QCOMPARE(cursor->rowsReadFromEngine(), 0);
@@ -400,20 +454,23 @@ void tst_pgdriver::cursorReadsOnlyTheRowsAsked()
     rows.clear();
     QCOMPARE(cursor->fetch(3, 2, rows), 2);   // straight on
     QCOMPARE(firstColumn(rows), QStringLiteral("int 4,int 5"));
+    QCOMPARE(cursor->rowsReadFromEngine(), 5);
     rows.clear();
-    QCOMPARE(cursor->fetch(600, 2, rows), 2);   // a jump forward
+    QCOMPARE(cursor->fetch(600, 2, rows), 2);   // a jump forward reads the rows between
     QCOMPARE(firstColumn(rows), QStringLiteral("int 601,int 602"));
+    QCOMPARE(cursor->rowsReadFromEngine(), 602);
     rows.clear();
-    QCOMPARE(cursor->fetch(10, 2, rows), 2);    // and back
+    QCOMPARE(cursor->fetch(10, 2, rows), 2);    // and back, from the spool
     QCOMPARE(firstColumn(rows), QStringLiteral("int 11,int 12"));
+    QCOMPARE(cursor->rowsReadFromEngine(), 602);
     rows.clear();
     QCOMPARE(cursor->fetch(998, 5, rows), 2);   // the end
     QCOMPARE(firstColumn(rows), QStringLiteral("int 999,int 1000"));
     QCOMPARE(cursor->fetch(1000, 5, rows), 0);
-    QCOMPARE(cursor->rowsReadFromEngine(), 11);
+    QCOMPARE(cursor->rowsReadFromEngine(), 1000);
 }
 
-void tst_pgdriver::lastRowsWithoutTheRest()
+void tst_pgdriver::lastRows()
 {
     auto cursor = select("SELECT n FROM drv_numbers ORDER BY n");
     std::vector<Row> rows;
@@ -421,13 +478,14 @@ void tst_pgdriver::lastRowsWithoutTheRest()
     rows.clear();
     QCOMPARE(cursor->fetchLast(3, rows), 997);
     QCOMPARE(firstColumn(rows), QStringLiteral("int 998,int 999,int 1000"));
-    QCOMPARE(cursor->rowsReadFromEngine(), 7);
+    QCOMPARE(cursor->rowsReadFromEngine(), 1000);
     rows.clear();
     QCOMPARE(cursor->fetchLast(2, rows), 998);   // the end is known now
     QCOMPARE(firstColumn(rows), QStringLiteral("int 999,int 1000"));
     rows.clear();
     QCOMPARE(cursor->fetch(0, 1, rows), 1);
     QCOMPARE(firstColumn(rows), QStringLiteral("int 1"));
+    QCOMPARE(cursor->rowsReadFromEngine(), 1000);
 
     // From a fresh cursor, and asking for more rows than there are.
     auto fresh = select("SELECT n FROM drv_numbers WHERE n <= 4 ORDER BY n");
@@ -455,6 +513,26 @@ void tst_pgdriver::cursorTransactionEndsWithCursor()
         m_statements.clear();
     }
     QCOMPARE(PQtransactionStatus(connection), PQTRANS_IDLE);
+}
+
+void tst_pgdriver::resultReadToItsEndHoldsNothing()
+{
+    // While rows remain to be read the cursor's transaction holds the
+    // query's lock; once the last row has been read the transaction ends.
+    PGconn* connection = m_shop->link()->handle();
+    const QByteArray lock = "BEGIN; SET LOCAL lock_timeout = '100ms'; LOCK TABLE drv_numbers IN ACCESS EXCLUSIVE MODE; "
+                            "COMMIT";
+    auto cursor = select("SELECT n FROM drv_numbers ORDER BY n");
+    std::vector<Row> rows;
+    QCOMPARE(cursor->fetch(0, 999, rows), 999);
+    QCOMPARE(PQtransactionStatus(connection), PQTRANS_INTRANS);
+    QVERIFY(pgtest::exec("shop", lock).contains(QStringLiteral("lock timeout")));
+    QCOMPARE(cursor->fetch(999, 5, rows), 1);
+    QCOMPARE(PQtransactionStatus(connection), PQTRANS_IDLE);
+    QCOMPARE(pgtest::exec("shop", lock), QString());
+    rows.clear();
+    QCOMPARE(cursor->fetch(0, 2, rows), 2);   // still there, from the spool
+    QCOMPARE(firstColumn(rows), QStringLiteral("int 1,int 2"));
 }
 
 void tst_pgdriver::cursorInUsersTransaction()
@@ -526,8 +604,8 @@ void tst_pgdriver::everyServerCallReported()
     std::vector<Row> rows;
     cursor->fetch(0, 10, rows);
     QCOMPARE(reports, 8);
-    cursor->fetch(2, 3, rows);   // within rows read before, still asked of the server
-    QCOMPARE(reports, 10);
+    cursor->fetch(2, 3, rows);   // within rows read before: from the spool, not the server
+    QCOMPARE(reports, 8);
 }
 
 void tst_pgdriver::brokenConnectionNoticed()

@@ -289,6 +289,11 @@ void tst_sqlitedriver::refusalsRunNothing_data()
         << QByteArray("INSERT INTO t VALUES (?1 + :a + @b + $c)")
         << "The statement has parameters without values\r\nNothing was run: no value is given for ?1, :a, @b, $c. "
            "Write the values into the statement.";
+    // SQLite stopped at the NUL and called the rest a second statement.
+    QTest::newRow("NUL character") << QByteArray("INSERT INTO t VALUES (1)@ -- and more").replace('@', '\0')
+                                   << "The statement holds a NUL character (line 1, column 25)\r\nNothing was run: no "
+                                      "database takes a NUL character in a statement. Delete it and run the statement "
+                                      "again.";
 }
 
 void tst_sqlitedriver::refusalsRunNothing()

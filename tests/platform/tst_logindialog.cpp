@@ -13,6 +13,7 @@ class tst_logindialog : public QObject {
 private slots:
     void cleanup() { SetLoginDialogSeam(nullptr); }
     void look();
+    void longNameElided();
     void focusOnWhatIsMissing_data();
     void focusOnWhatIsMissing();
     void okGivesWhatWasTyped();
@@ -32,6 +33,28 @@ void tst_logindialog::look()
     QCOMPARE(dialog.CancelButton->text(), QStringLiteral("Cancel"));
     QVERIFY(dialog.OKButton->isDefault());
     QVERIFY(dialog.isModal());
+}
+
+void tst_logindialog::longNameElided()
+{
+    // A 5,000-character alias made the dialog 32,767 pixels wide, its
+    // buttons off any screen.
+    const QString alias = QStringLiteral("shop_") + QString(4990, u'x') + QStringLiteral("_end");
+    TLoginDialog dialog(alias, QStringLiteral("velmora"));
+    TLoginDialog usual(QStringLiteral("shop"), QStringLiteral("velmora"));
+    dialog.show();
+    usual.show();
+    QVERIFY2(dialog.width() < 2 * usual.width(), qPrintable(QStringLiteral("%1, %2").arg(dialog.width()).arg(usual.width())));
+    QVERIFY(dialog.rect().contains(dialog.OKButton->geometry()));
+    QVERIFY(dialog.rect().contains(dialog.CancelButton->geometry()));
+    const QString shown = dialog.DatabaseName->text();
+    QVERIFY2(shown.startsWith(QStringLiteral("shop_x")) && shown.endsWith(QStringLiteral("x_end"))
+                 && shown.contains(QChar(0x2026)),
+             qPrintable(shown));
+    QCOMPARE(dialog.DatabaseName->toolTip(), alias);   // the whole name, on demand
+    const TLoginDialog longer(QStringLiteral("velmora_shop_archive_2024_test"), QString());
+    QCOMPARE(longer.DatabaseName->text(), QStringLiteral("velmora_shop_archive_2024_test"));   // not cut
+    QVERIFY(longer.DatabaseName->toolTip().isEmpty());
 }
 
 void tst_logindialog::focusOnWhatIsMissing_data()

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <sqlite3.h>
+#include <unistd.h>
 
 // The real engine, counting its starts and connections; it can be told to
 // refuse its next starts, which a real engine cannot be made to do.

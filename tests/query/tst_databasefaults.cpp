@@ -1,11 +1,13 @@
 // The standard database under faults: held by another process, read-only,
 // not a database at all, deleted while a result is open, and a disk that
 // fills during a write statement. Each shows the engine's text and loses
-// nothing that was there before.
+// nothing that was there before. And the other way round: an open result
+// holds up no other program that writes the file.
 #include "runfixture.h"
 #include "tests/childprocess.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -45,6 +47,18 @@ bool beginExclusive(const QString& path)
         && sqlite3_exec(db, "BEGIN EXCLUSIVE; INSERT INTO t VALUES (99);", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+// Runs sql in the sqlite3 shell, another program, waiting at most a second
+// for a lock; what it prints, errors included.
+QString otherProgram(const QString& path, const QString& sql)
+{
+    QProcess shell;
+    shell.setProcessChannelMode(QProcess::MergedChannels);
+    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-cmd"), QStringLiteral(".timeout 1000"), path, sql});
+    if (!shell.waitForFinished(30000))
+        return QStringLiteral("sqlite3 did not finish");
+    return QString::fromUtf8(shell.readAll()).trimmed();
+}
+
 }  // namespace
 
 class tst_databasefaults : public QObject {
@@ -54,6 +68,7 @@ private slots:
     void cleanup();
 
     void lockedByAnotherProcess();
+    void writerWhileResultOpen();
     void readOnlyDatabase();
     void notADatabase_data();
     void notADatabase();
@@ -99,6 +114,26 @@ void tst_databasefaults::lockedByAnotherProcess()
     QCOMPARE(m_query->CellText(0, 0), QStringLiteral("1"));
 }
 
+void tst_databasefaults::writerWhileResultOpen()
+{
+    // The open result held the file's read lock until it had been read to
+    // its end: another program's INSERT failed with "database is locked".
+    m_fixture->exec("CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT);"
+                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                    "INSERT INTO t SELECT i, printf('row %d', i) FROM n;");
+    QCOMPARE(run(*m_query, {"SELECT * FROM t"}), QStringLiteral("open"));
+    QCOMPARE(m_query->RowsReadFromEngine(), 5);
+    QCOMPARE(otherProgram(database(), "INSERT INTO t(name) VALUES ('another program'); SELECT count(*) FROM t;"),
+             QStringLiteral("20001"));
+    // The result goes on as it was when it opened; the next run sees the row.
+    m_query->Last();
+    QCOMPARE(m_query->CellText(m_query->CurrentWindowRow(), 1), QStringLiteral("row 20000"));
+    QCOMPARE(m_query->RowsReadFromEngine(), 20000);
+    QCOMPARE(run(*m_query, {"SELECT count(*) FROM t"}), QStringLiteral("open"));
+    QCOMPARE(m_query->CellText(0, 0), QStringLiteral("20001"));
+    QCOMPARE(scalar(database(), "PRAGMA journal_mode"), QStringLiteral("wal"));
+}
+
 void tst_databasefaults::readOnlyDatabase()
 {
     m_fixture->exec("CREATE TABLE t(a); INSERT INTO t VALUES (1);");
@@ -118,6 +153,8 @@ void tst_databasefaults::readOnlyDatabase()
     });
     QCOMPARE(answer, QStringLiteral("open 1|EDBEngineError: attempt to write a readonly database"));
     QCOMPARE(bytesOf(database()), before);
+    // Write-ahead logging could not be had here: the file keeps its old mode.
+    QCOMPARE(scalar(database(), "PRAGMA journal_mode"), QStringLiteral("delete"));
 }
 
 void tst_databasefaults::notADatabase_data()

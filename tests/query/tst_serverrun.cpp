@@ -6,6 +6,7 @@
 #include "platform/logindialog.h"
 #include "query/regionalsettings.h"
 #include "runfixture.h"
+#include "tests/childprocess.h"
 #include "tests/pgtestserver.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <sys/stat.h>
 
 class tst_serverrun : public QObject {
     Q_OBJECT
@@ -29,14 +31,20 @@ private slots:
     void aliasRoutes_data();
     void aliasRoutes();
     void twoAliasesRunNothing();
+    void nulCharacterRunsNothing_data();
+    void nulCharacterRunsNothing();
+    void aliasFromReadOnlyFolder();
     void outcomes_data();
     void outcomes();
     void sameCellsAsOnTheStandardDatabase();
     void exactDecimals_data();
     void exactDecimals();
     void browsingThroughTheCursor();
+    void sameValuesWhateverTheBrowsing_data();
+    void sameValuesWhateverTheBrowsing();
     void lastRowsOfLargeResult();
     void insertReturningThroughTheSpool();
+    void datesAfterDateStyle();
     void serverGoneWhileBrowsing();
     void sqlWaitCursor();
     void noSqlWaitCursorOnStandardDatabase();
@@ -57,9 +65,12 @@ void tst_serverrun::initTestCase()
 {
     if (!pgtest::missing().isEmpty())
         QFAIL(qPrintable(pgtest::missing()));
-    QCOMPARE(pgtest::exec("shop", "DROP TABLE IF EXISTS srv_items, srv_log, srv_made; DROP SCHEMA IF EXISTS sales CASCADE;"
+    QCOMPARE(pgtest::exec("shop", "DROP TABLE IF EXISTS srv_items, srv_log, srv_made, srv_victims;"
+                                  "DROP SCHEMA IF EXISTS sales CASCADE;"
                                   "CREATE TABLE srv_items AS SELECT n AS id, 'item ' || n AS name "
                                   "FROM generate_series(1, 100) AS n;"
+                                  "CREATE TABLE srv_victims AS SELECT n AS id, 'note ' || n AS note "
+                                  "FROM generate_series(1, 10) AS n;"
                                   "CREATE TABLE srv_log(id serial PRIMARY KEY, note text);"
                                   "CREATE SCHEMA sales; CREATE TABLE sales.\"Orders\"(\"Amount\" numeric(8,2));"
                                   "INSERT INTO sales.\"Orders\" VALUES (12.5)"),
@@ -75,7 +86,8 @@ void tst_serverrun::cleanupTestCase()
     SetLoginDialogSeam(nullptr);
     if (!pgtest::missing().isEmpty())
         return;
-    pgtest::exec("shop", "DROP TABLE IF EXISTS srv_items, srv_log, srv_made; DROP SCHEMA IF EXISTS sales CASCADE");
+    pgtest::exec("shop", "DROP TABLE IF EXISTS srv_items, srv_log, srv_made, srv_victims; "
+                         "DROP SCHEMA IF EXISTS sales CASCADE");
     pgtest::exec("depot", "DROP TABLE IF EXISTS srv_things");
 }
 
@@ -211,6 +223,71 @@ void tst_serverrun::twoAliasesRunNothing()
     QCOMPARE(m_query->CellText(0, 0), QStringLiteral("100"));
 }
 
+void tst_serverrun::nulCharacterRunsNothing_data()
+{
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<QByteArray>("sql");   // "@" stands for the NUL, "{t}" for the table
+    QTest::addColumn<QString>("place");
+    struct Case {
+        const char* name;
+        const char* sql;
+        const char* onStandard;   // the place with "victims" for {t}
+        const char* onServer;     // with "\":shop:srv_victims\"", twelve characters longer
+    };
+    const Case cases[] = {
+        {"before WHERE", "UPDATE {t} SET note = 'zapped'@ WHERE id = 1", "line 1, column 35", "line 1, column 47"},
+        {"first", "@UPDATE {t} SET note = 'zapped' WHERE id = 1", "line 1, column 1", "line 1, column 1"},
+        {"in a quoted string", "UPDATE {t} SET note = 'zap@ped' WHERE id = 1", "line 1, column 31", "line 1, column 43"},
+        {"on the second line", "UPDATE {t} SET note = 'zapped'\n@WHERE id = 1", "line 2, column 1", "line 2, column 1"},
+        {"last", "UPDATE {t} SET note = 'zapped' WHERE id = 1@", "line 1, column 48", "line 1, column 60"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray sql = QByteArray(c.sql).replace('@', '\0');
+        QTest::addRow("standard database, %s", c.name) << QByteArray("victims") << QByteArray(sql).replace("{t}", "victims")
+                                                       << c.onStandard;
+        QTest::addRow("server, %s", c.name) << QByteArray("\":shop:srv_victims\"")
+                                            << QByteArray(sql).replace("{t}", "\":shop:srv_victims\"") << c.onServer;
+    }
+}
+
+void tst_serverrun::nulCharacterRunsNothing()
+{
+    // libpq sent the text up to the NUL, so every row was zapped; SQLite
+    // called the rest "more than one statement".
+    QFETCH(QByteArray, table);
+    QFETCH(QByteArray, sql);
+    QFETCH(QString, place);
+    m_fixture->exec("CREATE TABLE victims(id INTEGER PRIMARY KEY, note TEXT);"
+                    "INSERT INTO victims VALUES (1, 'note 1'), (2, 'note 2'), (3, 'note 3');");
+    QCOMPARE(run(sql), QStringLiteral("EDatabaseError: Query1: The statement holds a NUL character (%1); nothing was run")
+                           .arg(place));
+    QVERIFY(m_asked.isEmpty());   // nothing reached the server, not even a login
+    QCOMPARE(run("SELECT count(*) FROM " + table + " WHERE note = 'zapped'"), QStringLiteral("open"));
+    QCOMPARE(m_query->CellText(0, 0), QStringLiteral("0"));
+}
+
+void tst_serverrun::aliasFromReadOnlyFolder()
+{
+    // The standard database was opened before anything else, so in a folder
+    // where velmora.db cannot be made a statement on an alias failed with
+    // "unable to open database file" and never reached the server.
+    const QByteArray folder = QFile::encodeName(m_fixture->path(QString()));
+    QCOMPARE(::chmod(folder.constData(), 0555), 0);
+    const QString answer = RunInChild([this] {
+        if (!DropPrivileges())
+            return QStringLiteral("cannot drop privileges");
+        QString outcome = run("SELECT id FROM \":shop:srv_items\" ORDER BY id");
+        if (outcome == u"open")
+            outcome += u' ' + window();
+        outcome += u'|' + run("SELECT 1");
+        outcome += u'|' + run("SELECT count(*) FROM \":shop:srv_items\"");
+        return outcome + u' ' + m_query->CellText(0, 0);
+    });
+    QCOMPARE(::chmod(folder.constData(), 0700), 0);
+    QCOMPARE(answer, QStringLiteral("open >1 2 3 4 5|EDBEngineError: unable to open database file|open 100"));
+    QVERIFY(!QFile::exists(m_fixture->path(QStringLiteral("velmora.db"))));
+}
+
 void tst_serverrun::outcomes_data()
 {
     QTest::addColumn<QByteArray>("sql");
@@ -325,6 +402,8 @@ void tst_serverrun::browsingThroughTheCursor()
     QCOMPARE(window(), QStringLiteral(">1 2 3 4 5"));
     QCOMPARE(m_query->RowsReadFromEngine(), 5);
 
+    // The server's rows are read forward, each once, up to the last one
+    // shown; going back reads them from the spool.
     struct Move {
         int by;   // 0: Last, -1000: First
         const char* shown;
@@ -334,13 +413,13 @@ void tst_serverrun::browsingThroughTheCursor()
         {4, "1 2 3 4 >5", 5},         // within the window: nothing read
         {1, "2 3 4 5 >6", 6},         // one row comes in
         {5, "7 8 9 10 >11", 11},
-        {50, "57 58 59 60 >61", 16},  // only the rows that will be shown
-        {-3, "57 >58 59 60 61", 16},
-        {-10, ">48 49 50 51 52", 21},
-        {0, "96 97 98 99 >100", 26},  // the last rows, nothing between
-        {1, "96 97 98 99 >100", 26},
-        {-1000, ">1 2 3 4 5", 31},
-        {-1, ">1 2 3 4 5", 31},
+        {50, "57 58 59 60 >61", 61},  // up to the rows that will be shown
+        {-3, "57 >58 59 60 61", 61},
+        {-10, ">48 49 50 51 52", 61},
+        {0, "96 97 98 99 >100", 100},
+        {1, "96 97 98 99 >100", 100},
+        {-1000, ">1 2 3 4 5", 100},
+        {-1, ">1 2 3 4 5", 100},
     };
     for (const Move& move : moves) {
         if (move.by == 0)
@@ -355,16 +434,89 @@ void tst_serverrun::browsingThroughTheCursor()
     }
 }
 
+void tst_serverrun::sameValuesWhateverTheBrowsing_data()
+{
+    QTest::addColumn<QString>("moves");    // "+n", "-n", "home", "end", as the grid's keys move
+    QTest::addColumn<QString>("shown");    // the window after them: id/n, the current row marked
+    QTest::addColumn<int>("evaluated");    // rows the server has evaluated by then
+    QTest::newRow("opened") << "" << ">1/1 2/2 3/3 4/4 5/5" << 5;
+    QTest::newRow("three pages down, Ctrl+Home") << "+5 +5 +5 home" << ">1/1 2/2 3/3 4/4 5/5" << 16;
+    QTest::newRow("Ctrl+End, Ctrl+Home") << "end home" << ">1/1 2/2 3/3 4/4 5/5" << 100;
+    QTest::newRow("down and back up") << "+40 -20 +3 -10" << ">14/14 15/15 16/16 17/17 18/18" << 41;
+    QTest::newRow("Ctrl+End twice, pages up") << "end home end -5 -5" << ">90/90 91/91 92/92 93/93 94/94" << 100;
+    QTest::newRow("to the end by pages, back to the start") << QString("+5 ").repeated(21) + "home"
+                                                             << ">1/1 2/2 3/3 4/4 5/5" << 100;
+}
+
+void tst_serverrun::sameValuesWhateverTheBrowsing()
+{
+    // A scrollable cursor ran the query again on every move back or jump:
+    // the rows showed new sequence numbers and random values each time, and
+    // srv_view_log wrote a row to srv_audit for every row shown again.
+    QFETCH(QString, moves);
+    QFETCH(QString, shown);
+    QFETCH(int, evaluated);
+    QCOMPARE(pgtest::exec("shop", "DROP TABLE IF EXISTS srv_audit; DROP SEQUENCE IF EXISTS srv_seq;"
+                                  "CREATE SEQUENCE srv_seq; CREATE TABLE srv_audit(id int);"
+                                  "CREATE OR REPLACE FUNCTION srv_view_log(i int) RETURNS int LANGUAGE sql VOLATILE "
+                                  "AS 'INSERT INTO srv_audit(id) VALUES (i) RETURNING i'"),
+             QString());
+    QCOMPARE(run("SELECT id, nextval('srv_seq') AS n, random() AS r, srv_view_log(id) AS v FROM \":shop:srv_items\""),
+             QStringLiteral("open"));
+    QMap<QString, QString> seen;   // id -> the row's cells as first shown
+    QStringList changed;           // rows that showed other cells than before
+    const auto check = [&]() -> QString {
+        QStringList window;
+        for (int i = 0; i < m_query->WindowRowCount(); ++i) {
+            const QString id = m_query->CellText(i, 0);
+            const QString cells = QStringList{m_query->CellText(i, 1), m_query->CellText(i, 2), m_query->CellText(i, 3)}
+                                      .join(u'|');
+            if (seen.value(id, cells) != cells || m_query->CellText(i, 3) != id)
+                changed << id + QStringLiteral(": ") + seen.value(id) + QStringLiteral(" then ") + cells;
+            seen.insert(id, cells);
+            window << (i == m_query->CurrentWindowRow() ? QStringLiteral(">") : QString()) + id + u'/'
+                    + m_query->CellText(i, 1);
+        }
+        return window.join(u' ');
+    };
+    check();
+    for (const QString& move : moves.split(u' ', Qt::SkipEmptyParts)) {
+        if (move == u"home")
+            m_query->First();
+        else if (move == u"end")
+            m_query->Last();
+        else
+            m_query->MoveBy(move.toInt());
+        check();
+    }
+    QCOMPARE(changed, QStringList());
+    QCOMPARE(check(), shown);
+    // Sequence numbers are taken outside the transaction: the server's count
+    // of rows evaluated, while the result is still open.
+    QCOMPARE(pgtest::exec("shop", "DO $$ BEGIN IF (SELECT last_value FROM srv_seq) <> " + QByteArray::number(evaluated)
+                                      + " THEN RAISE 'evaluated %', (SELECT last_value FROM srv_seq); END IF; END $$"),
+             QString());
+    // Closed by the next run: each row read wrote to srv_audit once.
+    QCOMPARE(run("SELECT count(*), count(DISTINCT id) FROM \":shop:srv_audit\""), QStringLiteral("open"));
+    QCOMPARE(m_query->CellText(0, 0) + u' ' + m_query->CellText(0, 1), QStringLiteral("%1 %1").arg(evaluated));
+    m_query->Close();
+    QCOMPARE(pgtest::exec("shop", "DROP TABLE srv_audit; DROP SEQUENCE srv_seq; DROP FUNCTION srv_view_log"), QString());
+}
+
 void tst_serverrun::lastRowsOfLargeResult()
 {
-    // Far more rows than any window: Last reads the last ones only.
+    // Far more rows than any window: Last reads them all, once, into the
+    // spool, and holds no more memory than the spool's buffers.
     QCOMPARE(run("SELECT n FROM generate_series(1, 200000) AS n, \":shop:srv_items\" WHERE srv_items.id = 1"),
              QStringLiteral("open"));
     m_query->Last();
     QCOMPARE(window(), QStringLiteral("199996 199997 199998 199999 >200000"));
-    QCOMPARE(m_query->RowsReadFromEngine(), 10);
+    QCOMPARE(m_query->RowsReadFromEngine(), 200000);
     QCOMPARE(m_query->RecordCount(), 200000);
-    QVERIFY(m_query->BytesHeld() < 64 * 1024);
+    QVERIFY2(m_query->BytesHeld() < 4 * 1024 * 1024, qPrintable(QString::number(m_query->BytesHeld())));
+    m_query->MoveBy(-100000);
+    QCOMPARE(window(), QStringLiteral(">100000 100001 100002 100003 100004"));
+    QCOMPARE(m_query->RowsReadFromEngine(), 200000);
 }
 
 void tst_serverrun::insertReturningThroughTheSpool()
@@ -378,6 +530,20 @@ void tst_serverrun::insertReturningThroughTheSpool()
     QCOMPARE(window(), QStringLiteral("note 8 note 9 note 10 note 11 >note 12"));
     QCOMPARE(run("SELECT count(*) FROM \":shop:srv_log\" WHERE note LIKE 'note %'"), QStringLiteral("open"));
     QCOMPARE(m_query->CellText(0, 0), QStringLiteral("12"));
+}
+
+void tst_serverrun::datesAfterDateStyle()
+{
+    // A statement that set DateStyle left the dates of later statements in
+    // the server's new style, which the date fields showed as raw text.
+    QCOMPARE(run("SELECT CAST('2024-02-29' AS date) AS d FROM \":shop:srv_items\" LIMIT 1"), QStringLiteral("open"));
+    const QString shown = m_query->CellText(0, 0);
+    QVERIFY2(!shown.contains(u'-'), qPrintable(shown));   // the regional short date, not the server's text
+    QCOMPARE(run("SELECT set_config('DateStyle', 'German', false) FROM \":shop:srv_items\" LIMIT 1"),
+             QStringLiteral("open"));
+    QCOMPARE(m_query->CellText(0, 0), QStringLiteral("German, DMY"));
+    QCOMPARE(run("SELECT CAST('2024-02-29' AS date) AS d FROM \":shop:srv_items\" LIMIT 1"), QStringLiteral("open"));
+    QCOMPARE(m_query->CellText(0, 0), shown);
 }
 
 void tst_serverrun::serverGoneWhileBrowsing()

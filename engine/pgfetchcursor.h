@@ -1,0 +1,64 @@
+// The rows of a query, read forward only through a NO SCROLL cursor on the
+// server and kept in a RowSpool, from which any row is read again. The server
+// evaluates each row of the result once: volatile functions in the query
+// (nextval, random, a function that writes) give every row the values it
+// showed first, however the result is browsed, and do their work once a row.
+#pragma once
+
+#include "engine.h"
+#include "engineerror.h"
+#include "pgcolumns.h"
+#include "pglink.h"
+#include "rowspool.h"
+
+#include <optional>
+
+// Invariants: rows are taken from the server in order, each once, and only
+// up to the last one asked for; every row taken is in the spool; the
+// server's cursor is open until its last row has been taken. Once the result
+// has ended, the cursor is closed on the server and the transaction it began
+// is committed, so a result read to its end holds nothing on the server (no
+// snapshot, no locks) while it is browsed.
+class PgFetchCursor : public Cursor {
+public:
+    // name is a cursor declared on link: in a transaction of its own when
+    // ownTransaction (committed as the result ends or the cursor closes),
+    // otherwise in the user's, which is left open.
+    PgFetchCursor(std::shared_ptr<PgLink> link, QByteArray name, const std::vector<PgColumn>& columns,
+                  qint64 moneyScale, bool ownTransaction);
+    ~PgFetchCursor() override;
+
+    const std::vector<ColumnInfo>& columns() override { return m_info; }
+    int fetch(qint64 first, int count, std::vector<Row>& rows) override;
+    // Reads the rest of the result: going back to any row afterwards needs
+    // the server no more.
+    qint64 fetchLast(int count, std::vector<Row>& rows) override;
+    qint64 rowsReadFromEngine() const override { return m_rowsTaken; }
+    qint64 bytesHeld() const override { return qint64(sizeof(*this)) + m_spool.bytesHeld(); }
+
+    // One FETCH asks for about this many bytes of rows at most (judged by the
+    // rows kept so far), so that the rows a full disk leaves in the spool's
+    // memory stay few; the server sends them as it makes them (libpq's
+    // single-row mode), while the program keeps the ones before.
+    static constexpr qint64 kBatchBytes = 4 << 20;
+
+private:
+    void readUpTo(qint64 rows);
+    qint64 batchRows() const;
+    void fetchBatch(qint64 count);
+    void finish();
+
+    std::shared_ptr<PgLink> m_link;
+    QByteArray m_name;
+    std::vector<PgColumn> m_columns;
+    std::vector<ColumnInfo> m_info;
+    qint64 m_moneyScale;
+    bool m_ownTransaction;
+    bool m_open = true;       // the server's cursor (and the transaction it began) is open
+    bool m_ended = false;     // the server has given its last row
+    qint64 m_rowsTaken = 0;   // rows the server has given, all in the spool
+    // A failure of the server's cursor: its transaction is aborted or the
+    // connection is gone, so every later read from the server reports it again.
+    std::optional<EDBEngineError> m_failure;
+    RowSpool m_spool;
+};
