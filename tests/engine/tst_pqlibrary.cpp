@@ -1,6 +1,6 @@
 // libpq stays out of the process until a server statement needs it; when it
 // cannot be loaded, the statement fails with the loader's message.
-#include "../editor/childprocess.h"
+#include "tests/childprocess.h"
 #include "../testapplication.h"
 #include "app/Unit1.h"
 #include "engine/engineerror.h"
