@@ -222,15 +222,7 @@ private slots:
     // With one the frame is inside the outer bounds; Alt+F4 closes.
     void withWindowManager()
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), m_display);
-        m_windowManager.setProcessEnvironment(env);
-        m_windowManager.start(QStringLiteral("openbox"), {});
-        QVERIFY(m_windowManager.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(output(QStringLiteral("xprop"),
-                                        {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, m_display)
-                                     .contains(QStringLiteral("window id")),
-                                 10000);
+        startWindowManager();
 
         startProgram({});
         const QString id = findWindow();
