@@ -61,8 +61,18 @@ QString TMemo::Text() const
 {
     // The raw text, not toPlainText(): that turns the no-break space (a
     // character of the code page) into a blank.
-    QString text = document()->toRawText();
-    return text.replace(kBlockSeparator, QStringLiteral("\r\n"));
+    const QString raw = document()->toRawText();
+    // One pass: QString::replace with a longer text moves the rest of the
+    // string once per batch of matches, quadratic over a million lines.
+    QString text;
+    text.reserve(raw.size() + raw.count(kBlockSeparator));
+    qsizetype from = 0;
+    for (qsizetype at; (at = raw.indexOf(kBlockSeparator, from)) >= 0; from = at + 1) {
+        text.append(QStringView(raw).sliced(from, at - from));
+        text.append(u"\r\n");
+    }
+    text.append(QStringView(raw).sliced(from));
+    return text;
 }
 
 void TMemo::SetText(const QString& text)
