@@ -54,7 +54,7 @@ public:
 
     // The connection to an alias's database: kept from its first use, made
     // again when found broken. When the server wants a password the login
-    // dialog asks for user name and password; they stay with the session for
+    // prompt asks for user name and password; they stay with the session for
     // later connections. Cancel raises the engine's own failure; a refused
     // password raises the server's, and the next run asks again. The
     // SQL-wait cursor goes before the user is asked.
