@@ -3,6 +3,7 @@
 // code 1 after the "Application Error" box. Arguments are never looked at.
 
 #include "Unit1.h"
+#include "sessionuser.h"
 #include "platform/application.h"
 
 #include <csignal>
@@ -17,6 +18,7 @@ int main(int, char** argv)
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     return RunProgram(argv[0], [] {
         Application->Initialize();
+        InstallScreenSessionUser();
         Application->SetTitle(QStringLiteral("Velmora 1.0"));
         Application->CreateForm(Form1);
         Application->Run();

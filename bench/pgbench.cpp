@@ -14,6 +14,7 @@
 #include "windowbrowse.h"
 
 #include "app/Unit1.h"
+#include "app/sessionuser.h"
 #include "platform/application.h"
 #include "platform/logindialog.h"
 #include "tests/pgtestserver.h"
@@ -144,6 +145,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication app(argv[0]);
+    InstallScreenSessionUser();
 
     QElapsedTimer build;
     build.start();

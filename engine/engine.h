@@ -1,11 +1,13 @@
 // The database engine behind the query: a small interface that an embedded
-// engine (SQLite) and a server engine (PostgreSQL) both implement. Every
+// engine (SQLite) and a server engine (PostgreSQL) both implement; a server
+// engine also reaches databases by alias (ServerEngine). Every
 // failure is raised as EDatabaseError (EDBEngineError for the engine's own
 // result codes). Objects are owned by whoever asked for them; a cursor must not
 // outlive its statement, nor a statement its connection.
 #pragma once
 
 #include "columninfo.h"
+#include "databaselogin.h"
 #include "value.h"
 
 #include <QByteArray>
@@ -83,4 +85,22 @@ public:
     // Told whenever the engine makes a call to an SQL server (the wait cursor
     // follows these). An embedded engine never calls it.
     std::function<void()> onServerCall;
+};
+
+// A connection to a server database, which the server or the network may
+// drop while the program holds it.
+class ServerConnection : public Connection {
+public:
+    // False once the connection is known to be gone; the next run connects again.
+    virtual bool usable() const = 0;
+};
+
+// An engine whose databases live on a server and are named by aliases.
+class ServerEngine : public Engine {
+public:
+    // Connects the database of alias, with login when one is given (starting
+    // the engine unless it has started). Raises ELoginFailure when the server
+    // wants a password that was not given, or refused the one given;
+    // EDBEngineError for any other failure.
+    virtual std::unique_ptr<ServerConnection> connectDatabase(const QString& alias, const DatabaseLogin* login) = 0;
 };

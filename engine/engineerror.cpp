@@ -41,3 +41,8 @@ QString EDBEngineError::ComposeMessage(int code, const QString& codeText,
         return QStringLiteral("Database engine error $") + HexCode(code);
     return texts.join(QStringLiteral("\r\n"));
 }
+
+ELoginFailure::ELoginFailure(const EDBEngineError& failure, bool passwordNeeded, QString user)
+    : EDBEngineError(failure), m_passwordNeeded(passwordNeeded), m_user(std::move(user))
+{
+}

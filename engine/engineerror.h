@@ -46,3 +46,18 @@ private:
     int m_code;
     std::vector<EngineErrorEntry> m_stack;
 };
+
+// A connection refused for its login, on any server engine: none was given
+// and the server asks for a password, or the one given was refused. User is
+// the user name the engine tried, to propose when asking for a login.
+class ELoginFailure : public EDBEngineError {
+public:
+    ELoginFailure(const EDBEngineError& failure, bool passwordNeeded, QString user);
+
+    bool PasswordNeeded() const { return m_passwordNeeded; }
+    const QString& User() const { return m_user; }
+
+private:
+    bool m_passwordNeeded;
+    QString m_user;
+};

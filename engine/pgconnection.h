@@ -6,7 +6,7 @@
 
 class PgLink;
 
-class PgConnection : public Connection {
+class PgConnection : public ServerConnection {
 public:
     explicit PgConnection(std::shared_ptr<PgLink> link);
     ~PgConnection() override;
@@ -17,8 +17,7 @@ public:
     // for its markers, as on every engine.
     std::unique_ptr<Statement> prepare(const QByteArray& ansiText) override;
 
-    // False once the connection is known to be gone; the next run connects again.
-    bool usable() const;
+    bool usable() const override;
 
     const std::shared_ptr<PgLink>& link() const { return m_link; }
 

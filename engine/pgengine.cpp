@@ -55,6 +55,11 @@ std::unique_ptr<PgConnection> PgEngine::connectAlias(const QString& alias, const
     return connect(alias, login);
 }
 
+std::unique_ptr<ServerConnection> PgEngine::connectDatabase(const QString& alias, const DatabaseLogin* login)
+{
+    return connect(alias, login);
+}
+
 PGconn* PgEngine::attempt(const char* nameKeyword, const QByteArray& alias, const DatabaseLogin* login)
 {
     std::vector<const char*> keywords;

@@ -13,7 +13,7 @@
 
 class PgConnection;
 
-class PgEngine : public Engine {
+class PgEngine : public ServerEngine {
 public:
     void start() override;
     void shutdown() override;
@@ -22,10 +22,10 @@ public:
     // libpq's default database (no alias).
     std::unique_ptr<Connection> connectStandard() override;
 
-    // Connects the database of alias, with login when one is given. Raises
-    // ELoginFailure when the server wants a password that was not given, or
-    // refused the one given; EDBEngineError for any other failure.
+    // connectDatabase, giving the driver's own connection (its tests reach the
+    // link beneath).
     std::unique_ptr<PgConnection> connectAlias(const QString& alias, const DatabaseLogin* login);
+    std::unique_ptr<ServerConnection> connectDatabase(const QString& alias, const DatabaseLogin* login) override;
 
 private:
     // nameKeyword: "service" or "dbname" for the alias; none for no alias.

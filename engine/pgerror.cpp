@@ -47,8 +47,3 @@ EDBEngineError pgRefusal(const char* sqlState, const QString& what, const QStrin
 {
     return EDBEngineError(pgSqlStateCode(sqlState), what, {{QString(), detail}});
 }
-
-ELoginFailure::ELoginFailure(const EDBEngineError& failure, bool passwordNeeded, QString user)
-    : EDBEngineError(failure), m_passwordNeeded(passwordNeeded), m_user(std::move(user))
-{
-}

@@ -22,17 +22,3 @@ EDBEngineError pgConnectError(PGconn* connection, const QString& alias);
 EDBEngineError pgRefusal(const char* sqlState, const QString& what, const QString& detail);
 
 int pgSqlStateCode(const char* sqlState);
-
-// A connection refused for its login: none was given and the server asks for
-// a password, or the one given was refused. user is the user name libpq used.
-class ELoginFailure : public EDBEngineError {
-public:
-    ELoginFailure(const EDBEngineError& failure, bool passwordNeeded, QString user);
-
-    bool passwordNeeded() const { return m_passwordNeeded; }
-    const QString& user() const { return m_user; }
-
-private:
-    bool m_passwordNeeded;
-    QString m_user;
-};

@@ -44,7 +44,7 @@ std::optional<FileDialogChoice> runToolkitDialog(const TFileDialog& settings)
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty())
         return std::nullopt;
-    return FileDialogChoice{chosen.first(), int(settings.nameFilters().indexOf(dialog.selectedNameFilter())) + 1};
+    return FileDialogChoice{chosen.first(), int(settings.NameFilters().indexOf(dialog.selectedNameFilter())) + 1};
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ void SetFileDialogInterceptor(FileDialogInterceptor installed)
 
 TFileDialog::TFileDialog(QObject* owner, Mode mode) : QObject(owner), m_mode(mode) {}
 
-QStringList TFileDialog::nameFilters() const
+QStringList TFileDialog::NameFilters() const
 {
     // The toolkit takes the patterns from the parentheses at the end of each
     // entry, separated by blanks.
@@ -87,7 +87,7 @@ void TFileDialog::Prepare(QFileDialog& dialog) const
     if (!Title.isEmpty())
         dialog.setWindowTitle(Title);
     dialog.setDefaultSuffix(DefaultExt);
-    const QStringList filters = nameFilters();
+    const QStringList filters = NameFilters();
     dialog.setNameFilters(filters);
     if (FilterIndex >= 1 && FilterIndex <= filters.size())
         dialog.selectNameFilter(filters[FilterIndex - 1]);

@@ -33,11 +33,11 @@ public:
     // chosen path and entry and the result is true; otherwise nothing changes.
     bool Execute();
 
-    Mode mode() const { return m_mode; }
+    Mode DialogMode() const { return m_mode; }
 
     // The file-type entries of Filter as the toolkit lists them:
     // "Description (pattern)".
-    QStringList nameFilters() const;
+    QStringList NameFilters() const;
 
     // Gives the toolkit's dialog this dialog's settings and memory.
     void Prepare(QFileDialog& dialog) const;

@@ -29,8 +29,8 @@ public:
     void Open(bool standardNeeded = true);
     void Close();
 
-    // Valid while connected.
-    Connection& connection() const { return *m_connection; }
+    // The engine's connection to the database; valid while connected.
+    Connection& Handle() const { return *m_connection; }
 
 private:
     Engine& m_engine;

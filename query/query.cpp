@@ -59,7 +59,7 @@ void TQuery::Open()
         TDatabase& database = DefaultSession().OpenDatabase(DatabaseName, RoutingConnection::onStandard(m_textSent));
         if (m_sql.isEmpty())
             throw EDatabaseError(prefixed(QStringLiteral("No SQL statement available")));
-        m_statement = database.connection().prepare(m_textSent);
+        m_statement = database.Handle().prepare(m_textSent);
         if (!m_params.isEmpty())
             throw EDatabaseError(prefixed(QStringLiteral("Field '%1' is of an unknown type").arg(m_params.front().Name)));
         m_cursor = m_statement->execute();

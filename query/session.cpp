@@ -2,14 +2,9 @@
 
 #include "database.h"
 #include "engine/engine.h"
-#include "engine/pgconnection.h"
-#include "engine/pgengine.h"
-#include "engine/pgerror.h"
-#include "engine/sqliteengine.h"
-#include "platform/logindialog.h"
+#include "engine/engineerror.h"
+#include "engine/engines.h"
 
-#include <QCursor>
-#include <QGuiApplication>
 #include <algorithm>
 
 namespace {
@@ -20,34 +15,60 @@ std::unique_ptr<TSession>& defaultSession()
     return session;
 }
 
-// The hourglass for as long as it lives, where there is a screen to show it.
+// What a session shows and asks when nothing was installed: nothing, and
+// every login request is cancelled.
+class NoUser : public LoginPrompt, public WaitPointer {
+public:
+    bool askLogin(const QString&, DatabaseLogin&) override { return false; }
+    void beginHourglass() override {}
+    void endHourglass() override {}
+    void serverCall() override {}
+    void endSqlWait() override {}
+};
+
+struct SessionUser {
+    LoginPrompt* prompt;
+    WaitPointer* pointer;
+};
+
+SessionUser& installedUser()
+{
+    static NoUser none;
+    static SessionUser user{&none, &none};
+    return user;
+}
+
+// The hourglass for as long as it lives.
 class Hourglass {
 public:
-    Hourglass() : m_shown(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
-    {
-        if (m_shown)
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    }
-    ~Hourglass()
-    {
-        if (m_shown)
-            QGuiApplication::restoreOverrideCursor();
-    }
+    explicit Hourglass(WaitPointer& pointer) : m_pointer(pointer) { m_pointer.beginHourglass(); }
+    ~Hourglass() { m_pointer.endHourglass(); }
     Hourglass(const Hourglass&) = delete;
     Hourglass& operator=(const Hourglass&) = delete;
 
 private:
-    bool m_shown;
+    WaitPointer& m_pointer;
 };
 
 }  // namespace
 
-TSession::TSession(std::unique_ptr<Engine> engine) : TSession(std::move(engine), std::make_unique<PgEngine>()) {}
-
-TSession::TSession(std::unique_ptr<Engine> engine, std::unique_ptr<PgEngine> server)
-    : m_engine(std::move(engine)), m_server(std::move(server))
+void InstallSessionUser(LoginPrompt& prompt, WaitPointer& pointer)
 {
-    const auto serverCall = [this] { m_sqlWait.serverCall(); };
+    installedUser() = {&prompt, &pointer};
+}
+
+TSession::TSession(std::unique_ptr<Engine> engine) : TSession(std::move(engine), makeServerEngine()) {}
+
+TSession::TSession(std::unique_ptr<Engine> engine, std::unique_ptr<ServerEngine> server)
+    : TSession(std::move(engine), std::move(server), *installedUser().prompt, *installedUser().pointer)
+{
+}
+
+TSession::TSession(std::unique_ptr<Engine> engine, std::unique_ptr<ServerEngine> server, LoginPrompt& prompt,
+                   WaitPointer& pointer)
+    : m_engine(std::move(engine)), m_server(std::move(server)), m_prompt(prompt), m_pointer(pointer)
+{
+    const auto serverCall = [this] { m_pointer.serverCall(); };
     m_engine->onServerCall = serverCall;
     m_server->onServerCall = serverCall;
 }
@@ -61,7 +82,7 @@ void TSession::Open()
 {
     if (m_engine->started())
         return;
-    Hourglass hourglass;
+    Hourglass hourglass(m_pointer);
     m_engine->start();
 }
 
@@ -78,7 +99,7 @@ void TSession::Close()
         m_server->shutdown();
     if (m_engine->started())
         m_engine->shutdown();
-    m_sqlWait.end();
+    m_pointer.endSqlWait();
 }
 
 Connection& TSession::aliasConnection(const QString& alias)
@@ -93,17 +114,17 @@ Connection& TSession::aliasConnection(const QString& alias)
     // A broken connection is let go; statements still using it keep it alive.
     link->connection.reset();
     try {
-        link->connection = m_server->connectAlias(alias, link->login ? &*link->login : nullptr);
+        link->connection = m_server->connectDatabase(alias, link->login ? &*link->login : nullptr);
     } catch (const ELoginFailure& failure) {
         link->login.reset();
-        if (!failure.passwordNeeded())
+        if (!failure.PasswordNeeded())
             throw;   // the server's text; the next run asks again
         DatabaseLogin login;
-        login.user = failure.user().toUtf8();
-        m_sqlWait.end();   // a normal pointer to fill in the dialog
-        if (!LoginDialog(alias, login.user, login.password))
+        login.user = failure.User().toUtf8();
+        m_pointer.endSqlWait();   // a normal pointer to fill in the login
+        if (!m_prompt.askLogin(alias, login))
             throw;   // the engine's own failure for the statement
-        link->connection = m_server->connectAlias(alias, &login);
+        link->connection = m_server->connectDatabase(alias, &login);
         link->login = std::move(login);
     }
     return *link->connection;
@@ -128,7 +149,7 @@ TSession& DefaultSession()
 {
     auto& session = defaultSession();
     if (!session)
-        session = std::make_unique<TSession>(std::make_unique<SqliteEngine>());
+        session = std::make_unique<TSession>(makeStandardEngine());
     return *session;
 }
 

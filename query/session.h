@@ -1,14 +1,15 @@
 // The engine session: starts the engine at its first use (not at start-up),
 // keeps it started and keeps the databases its queries connected until it
 // closes. Queries use the default session. It also connects the server
-// databases that statements name through aliases, asking for a login in the
-// "Database Login" dialog when a server wants a password, and shows the
-// SQL-wait cursor while the servers work.
+// databases that statements name through aliases, asking the user for a
+// login when a server wants a password, and shows the SQL-wait cursor while
+// the servers work. Engines and the user are reached through interfaces only.
 #pragma once
 
 #include "engine/databaselogin.h"
 #include "engine/routingconnection.h"
-#include "platform/sqlwaitcursor.h"
+#include "loginprompt.h"
+#include "waitpointer.h"
 
 #include <QString>
 #include <memory>
@@ -16,15 +17,20 @@
 #include <vector>
 
 class Engine;
-class PgConnection;
-class PgEngine;
+class ServerConnection;
+class ServerEngine;
 class TDatabase;
 
 class TSession : public AliasConnections {
 public:
-    // server connects the aliases' databases; by default PostgreSQL's.
+    // server connects the aliases' databases; by default the registered
+    // server engine's (engine/engines.h). prompt and pointer are the user's
+    // side, by default those installed with InstallSessionUser; both outlive
+    // the session.
     explicit TSession(std::unique_ptr<Engine> engine);
-    TSession(std::unique_ptr<Engine> engine, std::unique_ptr<PgEngine> server);
+    TSession(std::unique_ptr<Engine> engine, std::unique_ptr<ServerEngine> server);
+    TSession(std::unique_ptr<Engine> engine, std::unique_ptr<ServerEngine> server, LoginPrompt& prompt,
+             WaitPointer& pointer);
     ~TSession() override;
     TSession(const TSession&) = delete;
     TSession& operator=(const TSession&) = delete;
@@ -43,36 +49,42 @@ public:
     // TDatabase::Open takes it.
     TDatabase& OpenDatabase(const QString& databaseName, bool standardNeeded = true);
 
-    Engine& engine() const { return *m_engine; }
-    PgEngine& server() const { return *m_server; }
+    Engine& StandardEngine() const { return *m_engine; }
+    ServerEngine& Server() const { return *m_server; }
 
     // The connection to an alias's database: kept from its first use, made
     // again when found broken. When the server wants a password the login
-    // dialog asks for user name and password; they stay with the session for
+    // prompt asks for user name and password; they stay with the session for
     // later connections. Cancel raises the engine's own failure; a refused
-    // password raises the server's, and the next run asks again.
+    // password raises the server's, and the next run asks again. The
+    // SQL-wait cursor goes before the user is asked.
     Connection& aliasConnection(const QString& alias) override;
 
     // Normal pointer at once: the run ended with an engine error or without a
     // cursor.
-    void EndSqlWait() { m_sqlWait.end(); }
-    const SqlWaitCursor& sqlWait() const { return m_sqlWait; }
+    void EndSqlWait() { m_pointer.endSqlWait(); }
 
 private:
     struct AliasLink {
         QString alias;
-        std::unique_ptr<PgConnection> connection;
+        std::unique_ptr<ServerConnection> connection;
         std::optional<DatabaseLogin> login;
     };
 
     std::unique_ptr<Engine> m_engine;
-    std::unique_ptr<PgEngine> m_server;
+    std::unique_ptr<ServerEngine> m_server;
+    LoginPrompt& m_prompt;
+    WaitPointer& m_pointer;
     std::vector<std::unique_ptr<TDatabase>> m_databases;
     std::vector<AliasLink> m_aliases;
-    SqlWaitCursor m_sqlWait;
 };
 
-// The default session, made with the SQLite engine at its first use and closed
+// The user's side for the sessions made from now on: the program installs its
+// login dialog and cursors at start-up. Both must live as long as those
+// sessions (the program's end).
+void InstallSessionUser(LoginPrompt& prompt, WaitPointer& pointer);
+
+// The default session, made with the registered engines at its first use and closed
 // when the program ends.
 TSession& DefaultSession();
 

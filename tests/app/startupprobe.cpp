@@ -3,6 +3,7 @@
 // output. Its first argument chooses the case; all arguments are also
 // handed to the start-up, which must ignore them.
 #include "app/Unit1.h"
+#include "app/sessionuser.h"
 #include "platform/application.h"
 #include "platform/messagebox.h"
 
@@ -45,6 +46,7 @@ int main(int argc, char** argv)
     });
     return RunProgram(argv[0], [&] {
         Application->Initialize();
+        InstallScreenSessionUser();
         Application->SetTitle(QStringLiteral("Velmora 1.0"));
         if (probe == "broken-design") {
             TBrokenForm* broken = nullptr;

@@ -198,8 +198,8 @@ void tst_pgdriver::loginFailures()
         m_engine.connectAlias(QStringLiteral("shop"), nullptr);
         QFAIL("connected without a password");
     } catch (const ELoginFailure& e) {
-        QVERIFY(e.passwordNeeded());
-        QCOMPARE(e.user(), QStringLiteral("velmora"));
+        QVERIFY(e.PasswordNeeded());
+        QCOMPARE(e.User(), QStringLiteral("velmora"));
         QVERIFY2(e.Message().contains(QStringLiteral("no password supplied")), qPrintable(e.Message()));
     }
     // A wrong one: refused by the server, with its text.
@@ -210,7 +210,7 @@ void tst_pgdriver::loginFailures()
         m_engine.connectAlias(QStringLiteral("shop"), &wrong);
         QFAIL("connected with a wrong password");
     } catch (const ELoginFailure& e) {
-        QVERIFY(!e.passwordNeeded());
+        QVERIFY(!e.PasswordNeeded());
         QVERIFY2(e.Message().contains(QStringLiteral("password authentication failed for user \"velmora\"")),
                  qPrintable(e.Message()));
         QVERIFY(!e.Message().contains(QStringLiteral("not-the-password")));

@@ -228,5 +228,5 @@ void tst_databasefaults::diskFullDuringWrite()
     QCOMPARE(m_query->CellText(0, 0), QStringLiteral("100"));
 }
 
-QTEST_MAIN(tst_databasefaults)
+QTEST_GUILESS_MAIN(tst_databasefaults)
 #include "tst_databasefaults.moc"

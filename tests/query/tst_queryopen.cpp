@@ -262,5 +262,5 @@ void tst_queryopen::namesAndValuesAsHeld()
     QCOMPARE(m_query->CellText(0, 0), QStringLiteral("Привет"));
 }
 
-QTEST_MAIN(tst_queryopen)
+QTEST_GUILESS_MAIN(tst_queryopen)
 #include "tst_queryopen.moc"

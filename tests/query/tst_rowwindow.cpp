@@ -266,5 +266,5 @@ void tst_rowwindow::memoryStaysFlat()
     QVERIFY(inTheMiddle < 4 * 1024 * 1024);
 }
 
-QTEST_MAIN(tst_rowwindow)
+QTEST_GUILESS_MAIN(tst_rowwindow)
 #include "tst_rowwindow.moc"

@@ -2,7 +2,8 @@
 // server: the login dialog and what is kept of it, routing and its refusals,
 // the run's outcomes, browsing through the server's cursor, a server that
 // goes away while a result is browsed, and the SQL-wait cursor.
-#include "engine/pgengine.h"
+#include "app/sessionuser.h"
+#include "engine/engine.h"
 #include "platform/logindialog.h"
 #include "query/regionalsettings.h"
 #include "runfixture.h"
@@ -79,6 +80,7 @@ void tst_serverrun::initTestCase()
                                    "SELECT n AS id FROM generate_series(1, 3) AS n"),
              QString());
     RegionalSettings::setCurrent(RegionalSettings::fromLocale(QLocale(QStringLiteral("en_US"))));
+    InstallScreenSessionUser();
 }
 
 void tst_serverrun::cleanupTestCase()
@@ -580,7 +582,7 @@ void tst_serverrun::sqlWaitCursor()
     QTRY_VERIFY(!QGuiApplication::overrideCursor());
 
     // Each report of a call to the server finds the SQL-wait cursor shown.
-    PgEngine& server = DefaultSession().server();
+    ServerEngine& server = DefaultSession().Server();
     const std::function<void()> shown = server.onServerCall;
     QList<int> seen;
     server.onServerCall = [&] {

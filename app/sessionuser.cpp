@@ -1,0 +1,34 @@
+#include "sessionuser.h"
+
+#include "platform/logindialog.h"
+#include "query/session.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+
+bool ScreenSessionUser::askLogin(const QString& alias, DatabaseLogin& login)
+{
+    return LoginDialog(alias, login.user, login.password);
+}
+
+void ScreenSessionUser::beginHourglass()
+{
+    m_hourglassShown = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+    if (m_hourglassShown)
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+
+void ScreenSessionUser::endHourglass()
+{
+    if (m_hourglassShown)
+        QGuiApplication::restoreOverrideCursor();
+    m_hourglassShown = false;
+}
+
+void InstallScreenSessionUser()
+{
+    // Made with the application object's thread and kept to the end: sessions
+    // hold on to it, and the default session closes only as the program ends.
+    static ScreenSessionUser* user = new ScreenSessionUser;
+    InstallSessionUser(*user, *user);
+}

@@ -1,0 +1,25 @@
+// The session's user side on the screen: the "Database Login" dialog, the
+// hourglass and the SQL-wait cursor. Installed once at start-up.
+#pragma once
+
+#include "platform/sqlwaitcursor.h"
+#include "query/loginprompt.h"
+#include "query/waitpointer.h"
+
+class ScreenSessionUser : public LoginPrompt, public WaitPointer {
+public:
+    bool askLogin(const QString& alias, DatabaseLogin& login) override;
+    // Only where there is a screen to show a pointer on.
+    void beginHourglass() override;
+    void endHourglass() override;
+    void serverCall() override { m_sqlWait.serverCall(); }
+    void endSqlWait() override { m_sqlWait.end(); }
+
+private:
+    SqlWaitCursor m_sqlWait;
+    bool m_hourglassShown = false;
+};
+
+// Makes the sessions made from now on ask and show through the screen. Needs
+// the application object; the user side lives until the program ends.
+void InstallScreenSessionUser();
