@@ -185,7 +185,8 @@ void tst_gridresults::kinds_data()
 // (DejaVu Sans, 8 points at 96 dots per inch: a digit 7 pixels wide, and 4
 // pixels more); the one-letter title is narrower than any of them.
 namespace {
-const QMap<int, int> kColumnPixels = {{5, 39}, {10, 74}, {11, 81}, {12, 88}, {15, 109}, {18, 130}, {24, 172}, {34, 242}};
+const QMap<int, int> kColumnPixels = {{5, 39},   {10, 74},  {11, 81},  {12, 88}, {15, 109},
+                                      {18, 130}, {19, 137}, {24, 172}, {34, 242}};
 }  // namespace
 
 void tst_gridresults::kinds()
