@@ -71,6 +71,8 @@ public:
         Q_ASSERT(invariantsHold());
     }
 
+    // A whole row at once. The engines write value by value from their own
+    // buffers; this stays for building spools of known rows in tests.
     void append(const Row& row);
 
     qint64 rowCount() const { return m_rowCount; }

@@ -9,9 +9,6 @@ class TBinaryField : public ResultField {
 public:
     QString Text(const Value& value) const override;
 
-    // "Bytes", "VarBytes", "Blob", "Memo", "Graphic", ...: the kind's name.
-    QString KindName() const { return m_kindName; }
-
 protected:
     explicit TBinaryField(FieldKind kind) : TBinaryField(kind, QString::fromLatin1(fieldKindName(kind))) {}
     TBinaryField(FieldKind kind, QString kindName);
