@@ -4,6 +4,7 @@
 #include "pgcolumns.h"
 #include "pgerror.h"
 #include "pglink.h"
+#include "pgresults.h"
 #include "pgstatement.h"
 #include "sqlscan.h"
 #include "core/codepage.h"
@@ -54,10 +55,10 @@ std::unique_ptr<Statement> PgConnection::prepare(const QByteArray& ansiText)
         // or preparation drops it. A text of more than one statement is
         // refused here by the server.
         const PgResult prepared(PQprepare(connection, "", text.constData(), 0, nullptr));
-        if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
+        if (pgResultKind(prepared.get()) != PgResultKind::Completed)
             throw pgError(prepared.get(), connection);
         described.reset(PQdescribePrepared(connection, ""));
-        if (PQresultStatus(described.get()) != PGRES_COMMAND_OK)
+        if (pgResultKind(described.get()) != PgResultKind::Completed)
             throw pgError(described.get(), connection);
     }
     std::vector<PgColumn> columns;

@@ -1,6 +1,7 @@
 #include "pgfetchcursor.h"
 
 #include "pgerror.h"
+#include "pgresults.h"
 #include "pgspoolcursor.h"
 
 #include <algorithm>
@@ -21,26 +22,6 @@ PgFetchCursor::~PgFetchCursor()
     // transaction only the cursor is closed. After a failure COMMIT rolls back.
     if (m_open)
         m_link->execQuietly(m_ownTransaction ? QByteArray("COMMIT") : "CLOSE " + m_name);
-}
-
-int PgFetchCursor::fetch(qint64 first, int count, std::vector<Row>& rows)
-{
-    if (first < 0 || count <= 0)
-        return 0;
-    readUpTo(first + count);
-    const qint64 available = std::min(first + count, m_spool.rowCount()) - first;
-    if (available <= 0)
-        return 0;
-    m_spool.read(first, available, rows);
-    return int(available);
-}
-
-qint64 PgFetchCursor::fetchLast(int count, std::vector<Row>& rows)
-{
-    readUpTo(std::numeric_limits<qint64>::max());
-    const qint64 first = std::max<qint64>(0, m_spool.rowCount() - std::max(count, 0));
-    m_spool.read(first, m_spool.rowCount() - first, rows);
-    return first;
 }
 
 // Takes rows until the spool holds `rows` of them or the result has ended,
@@ -71,40 +52,29 @@ void PgFetchCursor::fetchBatch(qint64 count)
     PGconn* connection = m_link->handle();
     const QByteArray command = "FETCH FORWARD " + QByteArray::number(count) + " FROM " + m_name;
     qint64 got = 0;
-    PgResult failure;
     std::optional<EDatabaseError> spoolFailure;
-    {
+    try {
         ServerCall call(m_link->report());
-        if (!PQsendQuery(connection, command.constData())) {
-            m_failure = pgError(nullptr, connection);
-            throw *m_failure;
-        }
+        if (!PQsendQuery(connection, command.constData()))
+            throw pgError(nullptr, connection);
         PQsetSingleRowMode(connection);
-        // Every result is taken, also after a failure, so that the connection
-        // is ready for the next command.
-        while (PGresult* next = PQgetResult(connection)) {
-            PgResult result(next);
-            const ExecStatusType status = PQresultStatus(next);
-            if (status == PGRES_SINGLE_TUPLE) {
-                ++got;
-                try {
-                    spoolPgRow(m_spool, next, 0, m_columns, m_moneyScale);
-                } catch (const EDatabaseError& e) {
-                    // The row is kept all the same (RowSpool::endRow), and so
-                    // are the rest of the batch's: the next attempt writes them.
-                    if (!spoolFailure)
-                        spoolFailure = e;
-                }
-            } else if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && !failure) {
-                failure = std::move(result);
+        takePgResults(connection, [&](const PGresult* row) {
+            ++got;
+            try {
+                spoolPgRow(m_spool, row, 0, m_columns, m_moneyScale);
+            } catch (const EDatabaseError& e) {
+                // The row is kept all the same (RowSpool::endRow), and so
+                // are the rest of the batch's: the next attempt writes them.
+                if (!spoolFailure)
+                    spoolFailure = e;
             }
-        }
+        });
+    } catch (const EDBEngineError& failure) {
+        m_rowsTaken += got;
+        m_failure = failure;
+        throw;
     }
     m_rowsTaken += got;
-    if (failure) {
-        m_failure = pgError(failure.get(), connection);
-        throw *m_failure;
-    }
     m_ended = got < count;
     if (spoolFailure)
         throw *spoolFailure;

@@ -5,11 +5,10 @@
 // showed first, however the result is browsed, and do their work once a row.
 #pragma once
 
-#include "engine.h"
 #include "engineerror.h"
 #include "pgcolumns.h"
 #include "pglink.h"
-#include "rowspool.h"
+#include "spooledcursor.h"
 
 #include <optional>
 
@@ -19,7 +18,9 @@
 // has ended, the cursor is closed on the server and the transaction it began
 // is committed, so a result read to its end holds nothing on the server (no
 // snapshot, no locks) while it is browsed.
-class PgFetchCursor : public Cursor {
+// fetchLast reads the rest of the result: going back to any row afterwards
+// needs the server no more.
+class PgFetchCursor : public SpooledCursor {
 public:
     // name is a cursor declared on link: in a transaction of its own when
     // ownTransaction (committed as the result ends or the cursor closes),
@@ -29,10 +30,6 @@ public:
     ~PgFetchCursor() override;
 
     const std::vector<ColumnInfo>& columns() override { return m_info; }
-    int fetch(qint64 first, int count, std::vector<Row>& rows) override;
-    // Reads the rest of the result: going back to any row afterwards needs
-    // the server no more.
-    qint64 fetchLast(int count, std::vector<Row>& rows) override;
     qint64 rowsReadFromEngine() const override { return m_rowsTaken; }
     qint64 bytesHeld() const override { return qint64(sizeof(*this)) + m_spool.bytesHeld(); }
 
@@ -43,7 +40,7 @@ public:
     static constexpr qint64 kBatchBytes = 4 << 20;
 
 private:
-    void readUpTo(qint64 rows);
+    void readUpTo(qint64 rows) override;
     qint64 batchRows() const;
     void fetchBatch(qint64 count);
     void finish();
@@ -60,5 +57,4 @@ private:
     // A failure of the server's cursor: its transaction is aborted or the
     // connection is gone, so every later read from the server reports it again.
     std::optional<EDBEngineError> m_failure;
-    RowSpool m_spool;
 };

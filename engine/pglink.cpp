@@ -1,6 +1,7 @@
 #include "pglink.h"
 
 #include "pgerror.h"
+#include "pgresults.h"
 
 #include <poll.h>
 
@@ -36,20 +37,7 @@ PgResult PgLink::exec(const QByteArray& sql)
     ServerCall call(m_report);
     if (!PQsendQuery(m_connection, sql.constData()))
         throw pgError(nullptr, m_connection);
-    PgResult last;
-    PgResult failure;
-    while (PGresult* next = PQgetResult(m_connection)) {
-        PgResult result(next);
-        const ExecStatusType status = PQresultStatus(next);
-        if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE || status == PGRES_NONFATAL_ERROR) {
-            if (!failure)
-                failure = std::move(result);
-        } else {
-            last = std::move(result);
-        }
-    }
-    if (failure)
-        throw pgError(failure.get(), m_connection);
+    PgResult last = takePgResults(m_connection);
     if (!last)
         throw pgError(nullptr, m_connection);
     return last;

@@ -2,6 +2,7 @@
 
 #include "pgerror.h"
 #include "pglink.h"
+#include "pgresults.h"
 
 #include <algorithm>
 #include <optional>
@@ -23,14 +24,7 @@ void spoolPgRow(RowSpool& spool, const PGresult* result, int row, const std::vec
             spool.addText(PQgetvalue(result, row, c), PQgetlength(result, row, c));
             continue;
         }
-        const Value v = pgValue(column, PQgetvalue(result, row, c), PQgetlength(result, row, c), moneyScale);
-        switch (v.type) {
-        case Value::Type::Null: spool.addNull(); break;
-        case Value::Type::Integer: spool.addInteger(v.integer); break;
-        case Value::Type::Real: spool.addReal(v.real); break;
-        case Value::Type::Text: spool.addText(v.bytes.constData(), v.bytes.size()); break;
-        case Value::Type::Blob: spool.addBlob(v.bytes.constData(), v.bytes.size()); break;
-        }
+        spool.add(pgValue(column, PQgetvalue(result, row, c), PQgetlength(result, row, c), moneyScale));
     }
     spool.endRow();
 }
@@ -49,43 +43,16 @@ void PgSpoolCursor::readAll(PgLink& link, const QByteArray& text)
     if (!PQsendQueryParams(connection, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
         throw pgError(nullptr, connection);
     PQsetSingleRowMode(connection);
-    PgResult failure;
     std::optional<EDatabaseError> spoolFailure;
-    // Every result is taken, also after a failure, so the connection is ready
-    // for the next statement.
-    while (PGresult* next = PQgetResult(connection)) {
-        PgResult result(next);
-        const ExecStatusType status = PQresultStatus(next);
-        if (status == PGRES_SINGLE_TUPLE) {
-            if (failure || spoolFailure)
-                continue;
-            try {
-                spoolPgRow(m_spool, next, 0, m_columns, m_moneyScale);
-            } catch (const EDatabaseError& e) {
-                spoolFailure = e;   // the statement still runs to its end: its effect is not undone
-            }
-        } else if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && !failure) {
-            failure = std::move(result);
+    takePgResults(connection, [&](const PGresult* row) {
+        if (spoolFailure)
+            return;
+        try {
+            spoolPgRow(m_spool, row, 0, m_columns, m_moneyScale);
+        } catch (const EDatabaseError& e) {
+            spoolFailure = e;   // the statement still runs to its end: its effect is not undone
         }
-    }
-    if (failure)
-        throw pgError(failure.get(), connection);
+    });
     if (spoolFailure)
         throw *spoolFailure;
-}
-
-int PgSpoolCursor::fetch(qint64 first, int count, std::vector<Row>& rows)
-{
-    if (first < 0 || count <= 0 || first >= m_spool.rowCount())
-        return 0;
-    const qint64 available = std::min<qint64>(count, m_spool.rowCount() - first);
-    m_spool.read(first, available, rows);
-    return int(available);
-}
-
-qint64 PgSpoolCursor::fetchLast(int count, std::vector<Row>& rows)
-{
-    const qint64 first = std::max<qint64>(0, m_spool.rowCount() - std::max(count, 0));
-    m_spool.read(first, m_spool.rowCount() - first, rows);
-    return first;
 }

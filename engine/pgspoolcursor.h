@@ -4,9 +4,8 @@
 // single-row mode) into a RowSpool, from which the window reads them.
 #pragma once
 
-#include "engine.h"
 #include "pgcolumns.h"
-#include "rowspool.h"
+#include "spooledcursor.h"
 
 class PgLink;
 
@@ -16,7 +15,7 @@ class PgLink;
 void spoolPgRow(RowSpool& spool, const PGresult* result, int row, const std::vector<PgColumn>& columns,
                 qint64 moneyScale);
 
-class PgSpoolCursor : public Cursor {
+class PgSpoolCursor : public SpooledCursor {
 public:
     PgSpoolCursor(const std::vector<PgColumn>& columns, qint64 moneyScale);
 
@@ -25,14 +24,13 @@ public:
     void readAll(PgLink& link, const QByteArray& text);
 
     const std::vector<ColumnInfo>& columns() override { return m_info; }
-    int fetch(qint64 first, int count, std::vector<Row>& rows) override;
-    qint64 fetchLast(int count, std::vector<Row>& rows) override;
     qint64 rowsReadFromEngine() const override { return m_spool.rowCount(); }
     qint64 bytesHeld() const override { return qint64(sizeof(*this)) + m_spool.bytesHeld(); }
 
 private:
+    void readUpTo(qint64) override {}   // readAll has kept every row
+
     std::vector<PgColumn> m_columns;
     std::vector<ColumnInfo> m_info;
     qint64 m_moneyScale;
-    RowSpool m_spool;
 };

@@ -3,6 +3,7 @@
 #include "pgerror.h"
 #include "pglink.h"
 #include "pgfetchcursor.h"
+#include "pgresults.h"
 #include "pgspoolcursor.h"
 #include "sqlscan.h"
 
@@ -72,8 +73,7 @@ void PgStatement::runWithoutRows()
     // By its text: the unnamed statement prepared for the description is gone
     // after any simple query (a probe, a refused DECLARE).
     const PgResult result(PQexecParams(connection, m_text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0));
-    const ExecStatusType status = PQresultStatus(result.get());
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY)
+    if (pgResultKind(result.get()) != PgResultKind::Completed)
         throw pgError(result.get(), connection);
 }
 

@@ -54,16 +54,30 @@ void RowSpool::setFolder(const QString& folder)
 void RowSpool::append(const Row& row)
 {
     beginRow();
-    for (const Value& v : row) {
-        switch (v.type) {
-        case Value::Type::Null: addNull(); break;
-        case Value::Type::Integer: addInteger(v.integer); break;
-        case Value::Type::Real: addReal(v.real); break;
-        case Value::Type::Text: addText(v.bytes.constData(), v.bytes.size()); break;
-        case Value::Type::Blob: addBlob(v.bytes.constData(), v.bytes.size()); break;
-        }
-    }
+    for (const Value& v : row)
+        add(v);
     endRow();
+}
+
+void RowSpool::add(const Value& v)
+{
+    switch (v.type) {
+    case Value::Type::Null: addNull(); break;
+    case Value::Type::Integer: addInteger(v.integer); break;
+    case Value::Type::Real: addReal(v.real); break;
+    case Value::Type::Text: addText(v.bytes.constData(), v.bytes.size()); break;
+    case Value::Type::Blob: addBlob(v.bytes.constData(), v.bytes.size()); break;
+    }
+}
+
+bool RowSpool::invariantsHold() const
+{
+    const bool buffer = 0 <= m_rowStart && m_rowStart <= m_used && m_used <= m_capacity && m_fileBytes >= 0;
+    const bool index = qint64(m_index.size()) == (m_rowCount + m_interval - 1) / m_interval
+                       && qsizetype(m_index.size()) <= kMaxIndexEntries
+                       && (m_index.size() < 2 || m_index[m_index.size() - 2] < m_index.back())
+                       && (m_index.empty() || m_index.back() < bytesKept());
+    return buffer && index;
 }
 
 void RowSpool::grow(qsizetype needed)

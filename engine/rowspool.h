@@ -17,6 +17,11 @@
 // integers, 8 bytes for reals, varint length and bytes for text and blobs).
 // The file is made private to the user and unlinked at once (it has no name),
 // so it goes away with the spool or the process, whatever happens.
+//
+// Invariants, checked between rows: the open row starts within the used part
+// of the buffer, which fits its capacity; the kept bytes are the file's then
+// the buffer's; the index holds the start of every m_interval-th row kept, in
+// rising order (the newest two are checked), so row r is found from entry r / m_interval.
 class RowSpool {
 public:
     RowSpool();
@@ -48,6 +53,9 @@ public:
     }
     void addText(const char* utf8, qsizetype size) { addBytes(Text, utf8, size); }
     void addBlob(const char* data, qsizetype size) { addBytes(Blob, data, size); }
+    // A value the engine has already made; the adds above take the engine's
+    // own buffers without a copy.
+    void add(const Value& v);
 
     // Ends the row; it is kept from here on, even when this raises. When the
     // buffer is full it goes to the file; a file that cannot be written raises
@@ -60,8 +68,11 @@ public:
         ++m_rowCount;
         if (m_used >= kFlushBytes)
             flush();
+        Q_ASSERT(invariantsHold());
     }
 
+    // A whole row at once. The engines write value by value from their own
+    // buffers; this stays for building spools of known rows in tests.
     void append(const Row& row);
 
     qint64 rowCount() const { return m_rowCount; }
@@ -105,6 +116,7 @@ private:
         std::memcpy(m_buffer.get() + m_used, data, size_t(size));
         m_used += size;
     }
+    bool invariantsHold() const;
     void grow(qsizetype needed);
     void addIndexEntry();
     void flush();

@@ -74,6 +74,8 @@ bool SqliteCursor::stepOne()
             }
         }
         m_spool.endRow();
+        Q_ASSERT(!first || std::none_of(m_columns.begin(), m_columns.end(),
+                                        [](const ColumnInfo& c) { return c.kind == FieldKind::Unknown; }));
         return true;
     }
     if (rc == SQLITE_DONE) {
@@ -91,27 +93,11 @@ bool SqliteCursor::stepOne()
     throw failure;
 }
 
-int SqliteCursor::fetch(qint64 first, int count, std::vector<Row>& rows)
+void SqliteCursor::readUpTo(qint64 rows)
 {
-    if (first < 0 || count <= 0)
-        return 0;
-    const qint64 end = first + count;
-    while (m_spool.rowCount() < end && stepOne()) {
+    while (m_spool.rowCount() < rows && stepOne()) {
     }
-    const qint64 available = std::min(end, m_spool.rowCount()) - first;
-    if (available <= 0)
-        return 0;
-    m_spool.read(first, available, rows);
-    return int(available);
-}
-
-qint64 SqliteCursor::fetchLast(int count, std::vector<Row>& rows)
-{
-    while (stepOne()) {
-    }
-    const qint64 first = std::max<qint64>(0, m_spool.rowCount() - std::max(count, 0));
-    m_spool.read(first, m_spool.rowCount() - first, rows);
-    return first;
+    Q_ASSERT(m_rowsRead == m_spool.rowCount());
 }
 
 qint64 SqliteCursor::bytesHeld() const

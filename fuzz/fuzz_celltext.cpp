@@ -14,8 +14,6 @@ void check(bool ok)
         std::abort();
 }
 
-constexpr int kKinds = static_cast<int>(FieldKind::HugeClob) + 1;
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
@@ -24,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
         return 0;
     ColumnInfo column;
     column.name = QStringLiteral("c");
-    column.kind = static_cast<FieldKind>(data[0] % kKinds);
+    column.kind = static_cast<FieldKind>(data[0] % kFieldKindCount);
     column.size = data[1] % 8 == 0 ? 0 : data[1];
     column.precision = data[1] % 20;
     column.scale = data[2] % 20;

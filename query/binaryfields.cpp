@@ -1,5 +1,12 @@
 #include "binaryfields.h"
 
+#include "booleanfield.h"
+#include "datetimefields.h"
+#include "numericfields.h"
+#include "stringfield.h"
+
+#include <type_traits>
+
 TBinaryField::TBinaryField(FieldKind kind, QString kindName) : m_kindName(std::move(kindName))
 {
     Kind = kind;
@@ -23,15 +30,18 @@ TBlobField::TBlobField(FieldKind kind) : TBinaryField(kind, SubtypeName(kind)) {
 
 QString TBlobField::SubtypeName(FieldKind kind)
 {
+    return QString::fromLatin1(fieldKindName(SubtypeKind(kind)));
+}
+
+// The kind itself when the table makes a large object of it, otherwise Blob.
+FieldKind TBlobField::SubtypeKind(FieldKind kind)
+{
+#define VELMORA_BLOB_SUBTYPE(name, fieldClass, arguments) \
+    case FieldKind::name: return std::is_base_of_v<TBlobField, fieldClass> ? kind : FieldKind::Blob;
     switch (kind) {
-    case FieldKind::Memo: return QStringLiteral("Memo");
-    case FieldKind::Graphic: return QStringLiteral("Graphic");
-    case FieldKind::FmtMemo: return QStringLiteral("FmtMemo");
-    case FieldKind::TableOle: return QStringLiteral("TableOle");
-    case FieldKind::FileOle: return QStringLiteral("FileOle");
-    case FieldKind::TypedBinary: return QStringLiteral("TypedBinary");
-    case FieldKind::HugeBlob: return QStringLiteral("HugeBlob");
-    case FieldKind::HugeClob: return QStringLiteral("HugeClob");
-    default: return QStringLiteral("Blob");
+    case FieldKind::Unknown: return FieldKind::Blob;
+    VELMORA_FIELD_KINDS(VELMORA_BLOB_SUBTYPE)
     }
+#undef VELMORA_BLOB_SUBTYPE
+    return FieldKind::Blob;
 }

@@ -9,10 +9,8 @@ class TBinaryField : public ResultField {
 public:
     QString Text(const Value& value) const override;
 
-    // "Bytes", "VarBytes", "Blob", "Memo", "Graphic", ...
-    QString KindName() const { return m_kindName; }
-
 protected:
+    explicit TBinaryField(FieldKind kind) : TBinaryField(kind, QString::fromLatin1(fieldKindName(kind))) {}
     TBinaryField(FieldKind kind, QString kindName);
 
 private:
@@ -21,12 +19,12 @@ private:
 
 class TBytesField : public TBinaryField {
 public:
-    explicit TBytesField(int size) : TBytesField(FieldKind::Bytes, QStringLiteral("Bytes"), size) {}
+    explicit TBytesField(int size) : TBytesField(FieldKind::Bytes, size) {}
 
     int Size() const { return m_size; }
 
 protected:
-    TBytesField(FieldKind kind, QString kindName, int size) : TBinaryField(kind, std::move(kindName)), m_size(size) {}
+    TBytesField(FieldKind kind, int size) : TBinaryField(kind), m_size(size) {}
 
 private:
     int m_size;
@@ -34,27 +32,27 @@ private:
 
 class TVarBytesField : public TBytesField {
 public:
-    explicit TVarBytesField(int size) : TBytesField(FieldKind::VarBytes, QStringLiteral("VarBytes"), size) {}
+    explicit TVarBytesField(int size) : TBytesField(FieldKind::VarBytes, size) {}
 };
 
-// A large object of any subtype; the subtype's name is the cell text. The
-// engine's binary subtypes without a name of their own count as Blob.
+// A large object of any subtype; the subtype's name is the cell text. A kind
+// that is no large object counts as Blob.
 class TBlobField : public TBinaryField {
 public:
     explicit TBlobField(FieldKind kind = FieldKind::Blob);
 
     static QString SubtypeName(FieldKind kind);
 
-protected:
-    TBlobField(FieldKind kind, QString kindName) : TBinaryField(kind, std::move(kindName)) {}
+private:
+    static FieldKind SubtypeKind(FieldKind kind);
 };
 
 class TMemoField : public TBlobField {
 public:
-    TMemoField() : TBlobField(FieldKind::Memo, QStringLiteral("Memo")) {}
+    TMemoField() : TBlobField(FieldKind::Memo) {}
 };
 
 class TGraphicField : public TBlobField {
 public:
-    TGraphicField() : TBlobField(FieldKind::Graphic, QStringLiteral("Graphic")) {}
+    TGraphicField() : TBlobField(FieldKind::Graphic) {}
 };

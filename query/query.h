@@ -31,6 +31,10 @@ public:
     QString DatabaseName;
     QString SessionName;
     bool ParamCheck = true;
+    // These two are read by nothing: the main window's design names them at
+    // these values, which are what the query does anyway (a read-only answer
+    // that moves both ways). They stay so the design's settings have a home;
+    // another value would need the behaviour built first.
     bool RequestLive = false;
     bool UniDirectional = false;
 

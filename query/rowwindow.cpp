@@ -8,6 +8,7 @@ RowWindow::RowWindow(Cursor& cursor, int size) : m_cursor(cursor), m_size(std::m
 
 void RowWindow::fill()
 {
+    const Checked checked{*this};
     show(0, m_size - 1, 0);
 }
 
@@ -51,6 +52,7 @@ void RowWindow::show(qint64 start, qint64 end, qint64 currentRow, std::vector<Ro
 
 void RowWindow::setSize(int rows)
 {
+    const Checked checked{*this};
     rows = std::max(1, rows);
     if (rows == m_size)
         return;
@@ -73,6 +75,7 @@ void RowWindow::setSize(int rows)
 
 void RowWindow::moveBy(qint64 rows)
 {
+    const Checked checked{*this};
     if (m_rows.empty())
         return;
     const qint64 end = m_first + qint64(m_rows.size()) - 1;
@@ -106,6 +109,7 @@ void RowWindow::moveBy(qint64 rows)
 
 void RowWindow::first()
 {
+    const Checked checked{*this};
     if (m_rows.empty())
         return;
     if (m_first == 0) {
@@ -117,6 +121,7 @@ void RowWindow::first()
 
 void RowWindow::last()
 {
+    const Checked checked{*this};
     if (m_rows.empty())
         return;
     const qint64 heldEnd = m_first + qint64(m_rows.size());
@@ -130,6 +135,15 @@ void RowWindow::last()
     m_rows = std::move(read);
     m_first = first;
     m_current = std::max(0, int(m_rows.size()) - 1);
+}
+
+bool RowWindow::invariantsHold() const
+{
+    const qint64 held = qint64(m_rows.size());
+    const bool rows = m_size >= 1 && held <= m_size && m_first >= 0;
+    const bool current = held == 0 ? m_current == 0 && m_first == 0 : m_current >= 0 && m_current < held;
+    const bool count = m_rowCount < 0 || m_first + held <= m_rowCount;
+    return rows && current && count;
 }
 
 qint64 RowWindow::bytesHeld() const

@@ -2,6 +2,11 @@
 // rows, one of them current. Rows are read from the cursor only when a move
 // needs them; nothing is read ahead. Every operation either completes or
 // raises and leaves the window as it was.
+//
+// Invariants after every operation: the window holds at most size() rows,
+// consecutive from firstRow(); current() indexes one of them (0 when none);
+// without rows the window starts at row 0; once rowCount() is known the
+// window lies within the result.
 #pragma once
 
 #include "engine/value.h"
@@ -39,6 +44,12 @@ public:
     qint64 bytesHeld() const;
 
 private:
+    // Checks the invariants when an operation ends, also by a raise.
+    struct Checked {
+        const RowWindow& window;
+        ~Checked() { Q_ASSERT(window.invariantsHold()); }
+    };
+    bool invariantsHold() const;
     void show(qint64 start, qint64 end, qint64 currentRow, std::vector<Row> read = {}, qint64 readFirst = 0);
 
     Cursor& m_cursor;

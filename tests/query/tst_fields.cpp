@@ -37,6 +37,7 @@ private slots:
     void cellText();
     void defaults_data();
     void defaults();
+    void everyKindMakesItsField();
     void validChars_data();
     void validChars();
     void exactDecimals_data();
@@ -228,6 +229,29 @@ void tst_fields::defaults()
     QCOMPARE(field->DisplayWidth, width);
     QCOMPARE(field->Alignment, right ? Qt::Alignment(Qt::AlignRight) : Qt::Alignment(Qt::AlignLeft));
     QVERIFY(field->ReadOnly);
+}
+
+// Every kind of the table, Unknown aside, makes a field of that very kind, and
+// the binary kinds name themselves in a null cell.
+void tst_fields::everyKindMakesItsField()
+{
+    QVERIFY(!CreateField(column(FieldKind::Unknown)));
+    QStringList shown;
+    for (int k = 1; k < kFieldKindCount; ++k) {
+        const auto kind = static_cast<FieldKind>(k);
+        const std::unique_ptr<ResultField> field = CreateField(column(kind));
+        QVERIFY(field);
+        QCOMPARE(field->Kind, kind);
+        shown << QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(fieldKindName(kind))).arg(field->DisplayWidth)
+                     .arg(field->NullText());
+    }
+    QCOMPARE(shown.join(QLatin1Char('|')),
+             QStringLiteral("String %1 |Smallint 10 |Integer 10 |Word 10 |AutoInc 10 |Largeint 15 |Float 10 |"
+                            "Currency 10 |BCD 10 |Date 10 |Time 10 |DateTime 18 |SQLTimeStamp 34 |Boolean 5 |"
+                            "Bytes 10 (Bytes)|VarBytes 10 (VarBytes)|Blob 10 (Blob)|Memo 10 (Memo)|"
+                            "Graphic 10 (Graphic)|FmtMemo 10 (FmtMemo)|TableOle 10 (TableOle)|FileOle 10 (FileOle)|"
+                            "TypedBinary 10 (TypedBinary)|HugeBlob 10 (HugeBlob)|HugeClob 10 (HugeClob)")
+                 .arg(kUnsizedTextWidth));
 }
 
 void tst_fields::validChars_data()
