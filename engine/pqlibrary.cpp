@@ -74,9 +74,6 @@ extern "C" {
 // Connections
 VELMORA_PQ(PGconn*, PQconnectdbParams, (const char* const* keywords, const char* const* values, int expand),
            (keywords, values, expand))
-VELMORA_PQ(PGconn*, PQconnectStartParams, (const char* const* keywords, const char* const* values, int expand),
-           (keywords, values, expand))
-VELMORA_PQ(PostgresPollingStatusType, PQconnectPoll, (PGconn* conn), (conn))
 VELMORA_PQ(void, PQfinish, (PGconn* conn), (conn))
 VELMORA_PQ(ConnStatusType, PQstatus, (const PGconn* conn), (conn))
 VELMORA_PQ(PGTransactionStatusType, PQtransactionStatus, (const PGconn* conn), (conn))
@@ -90,9 +87,6 @@ VELMORA_PQ(int, PQconnectionNeedsPassword, (const PGconn* conn), (conn))
 VELMORA_PQ(int, PQconnectionUsedPassword, (const PGconn* conn), (conn))
 VELMORA_PQ(PQnoticeProcessor, PQsetNoticeProcessor, (PGconn* conn, PQnoticeProcessor proc, void* arg),
            (conn, proc, arg))
-VELMORA_PQ(PGcancel*, PQgetCancel, (PGconn* conn), (conn))
-VELMORA_PQ(void, PQfreeCancel, (PGcancel* cancel), (cancel))
-VELMORA_PQ(int, PQcancel, (PGcancel* cancel, char* errbuf, int errbufsize), (cancel, errbuf, errbufsize))
 
 // Statements
 VELMORA_PQ(PGresult*, PQexec, (PGconn* conn, const char* query), (conn, query))
@@ -112,14 +106,12 @@ VELMORA_PQ(int, PQsendQueryParams,
 VELMORA_PQ(int, PQsetSingleRowMode, (PGconn* conn), (conn))
 VELMORA_PQ(PGresult*, PQgetResult, (PGconn* conn), (conn))
 VELMORA_PQ(int, PQconsumeInput, (PGconn* conn), (conn))
-VELMORA_PQ(int, PQisBusy, (PGconn* conn), (conn))
 
 // Results
 VELMORA_PQ(void, PQclear, (PGresult* res), (res))
 VELMORA_PQ(ExecStatusType, PQresultStatus, (const PGresult* res), (res))
 VELMORA_PQ(char*, PQresultErrorMessage, (const PGresult* res), (res))
 VELMORA_PQ(char*, PQresultErrorField, (const PGresult* res, int fieldcode), (res, fieldcode))
-VELMORA_PQ(char*, PQcmdTuples, (PGresult* res), (res))
 VELMORA_PQ(int, PQntuples, (const PGresult* res), (res))
 VELMORA_PQ(int, PQnfields, (const PGresult* res), (res))
 VELMORA_PQ(int, PQnparams, (const PGresult* res), (res))
