@@ -1,5 +1,6 @@
 #include "sessionuser.h"
 
+#include "platform/application.h"
 #include "platform/logindialog.h"
 #include "query/session.h"
 
@@ -30,5 +31,10 @@ void InstallScreenSessionUser()
     // Made with the application object's thread and kept to the end: sessions
     // hold on to it, and the default session closes only as the program ends.
     static ScreenSessionUser* user = new ScreenSessionUser;
-    InstallSessionUser(*user, *user);
+    InstallSessionUser(*user, *user, user->work);
+    if (Application)
+        Application->OnException = [](const Exception& e) {
+            if (!user->work.closing())
+                Application->ShowException(e);
+        };
 }

@@ -1,8 +1,10 @@
 // The session's user side on the screen: the "Database Login" dialog, the
-// hourglass and the SQL-wait cursor. Installed once at start-up.
+// hourglass, the SQL-wait cursor and the progress of long work. Installed
+// once at start-up.
 #pragma once
 
 #include "platform/sqlwaitcursor.h"
+#include "workprogress.h"
 #include "query/loginprompt.h"
 #include "query/waitpointer.h"
 
@@ -15,11 +17,14 @@ public:
     void serverCall() override { m_sqlWait.serverCall(); }
     void endSqlWait() override { m_sqlWait.end(); }
 
+    ScreenWorkMonitor work;
+
 private:
     SqlWaitCursor m_sqlWait;
     bool m_hourglassShown = false;
 };
 
-// Makes the sessions made from now on ask and show through the screen. Needs
+// Makes the sessions made from now on ask and show through the screen, and
+// leaves unshown the failure of work stopped by closing the window. Needs
 // the application object; the user side lives until the program ends.
 void InstallScreenSessionUser();

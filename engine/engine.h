@@ -9,6 +9,7 @@
 #include "columninfo.h"
 #include "databaselogin.h"
 #include "value.h"
+#include "workcheck.h"
 
 #include <QByteArray>
 #include <QString>
@@ -85,6 +86,11 @@ public:
     // Told whenever the engine makes a call to an SQL server (the wait cursor
     // follows these). An embedded engine never calls it.
     std::function<void()> onServerCall;
+
+    // Asked while the engine works, by every connection, statement and cursor
+    // it makes (see WorkCheck). Set before the first connection; it outlives
+    // the engine.
+    WorkCheck* workCheck = &WorkCheck::never();
 };
 
 // A connection to a server database, which the server or the network may

@@ -46,3 +46,7 @@ ELoginFailure::ELoginFailure(const EDBEngineError& failure, bool passwordNeeded,
     : EDBEngineError(failure), m_passwordNeeded(passwordNeeded), m_user(std::move(user))
 {
 }
+
+EStopped::EStopped(int code, std::vector<EngineErrorEntry> stack) : EDBEngineError(code, StoppedText(), std::move(stack))
+{
+}

@@ -47,6 +47,16 @@ private:
     std::vector<EngineErrorEntry> m_stack;
 };
 
+// Work the user stopped (Esc, or closing the window while it lasted). A run
+// ends with it like with any failure; code and stack are the engine's own
+// answer to the stop, where it gave one.
+class EStopped : public EDBEngineError {
+public:
+    explicit EStopped(int code, std::vector<EngineErrorEntry> stack = {});
+
+    static QString StoppedText() { return QStringLiteral("The work was stopped by the user"); }
+};
+
 // A connection refused for its login, on any server engine: none was given
 // and the server asks for a password, or the one given was refused. User is
 // the user name the engine tried, to propose when asking for a login.

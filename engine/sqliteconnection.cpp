@@ -36,7 +36,7 @@ qsizetype furtherStatementAt(const QByteArray& text, qsizetype from)
 
 }  // namespace
 
-SqliteConnection::SqliteConnection(const QString& path)
+SqliteConnection::SqliteConnection(const QString& path, WorkCheck& check)
 {
     // The connection is used by one thread only (the user-interface thread),
     // so it goes without SQLite's per-call mutex, which costs more than a
@@ -48,7 +48,8 @@ SqliteConnection::SqliteConnection(const QString& path)
         sqlite3_close_v2(m_db);
         throw failure;
     }
-    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    m_watch = std::make_unique<SqliteWatch>(m_db, check);
+    m_watch->begin(WorkStage::Connecting, 0);
     useWriteAheadLog();
 }
 
@@ -68,6 +69,7 @@ SqliteConnection::~SqliteConnection()
 {
     // Waits for statements still alive, so closing never pulls the file from
     // under them.
+    m_watch.reset();
     sqlite3_close_v2(m_db);
 }
 
@@ -78,8 +80,9 @@ std::unique_ptr<Statement> SqliteConnection::prepare(const QByteArray& ansiText)
         throw sqliteRefusal(nulCharacterRefusal(nul), nulCharacterAdvice());
     const QByteArray text = codepage::toUnicode(ansiText).toUtf8();
     const char* tail = nullptr;
+    m_watch->begin(WorkStage::Running, 0);
     sqlite3_stmt* statement = SqliteStatement::prepareFirst(m_db, text, &tail);
-    auto prepared = std::make_unique<SqliteStatement>(m_db, statement);
+    auto prepared = std::make_unique<SqliteStatement>(m_db, statement, *m_watch);
     const qsizetype further = furtherStatementAt(text, tail ? tail - text.constData() : text.size());
     if (further >= 0) {
         const QString rest = QString::fromUtf8(text.mid(further)).section(u'\n', 0, 0).trimmed();

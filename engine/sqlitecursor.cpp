@@ -2,13 +2,14 @@
 
 #include "sqlitecolumnkind.h"
 #include "sqliteerror.h"
+#include "sqlitewatch.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
 
-SqliteCursor::SqliteCursor(sqlite3* db, sqlite3_stmt* statement)
-    : m_db(db), m_statement(statement), m_columnCount(sqlite3_column_count(statement))
+SqliteCursor::SqliteCursor(sqlite3* db, sqlite3_stmt* statement, SqliteWatch& watch)
+    : m_db(db), m_statement(statement), m_watch(watch), m_columnCount(sqlite3_column_count(statement))
 {
     m_columns.reserve(size_t(m_columnCount));
     for (int i = 0; i < m_columnCount; ++i) {
@@ -25,8 +26,10 @@ const std::vector<ColumnInfo>& SqliteCursor::columns()
                                       [](const ColumnInfo& c) { return c.kind == FieldKind::Unknown; });
         // The first row settles what the declared types leave open (the row is
         // kept, so nothing is read twice).
-        if (open && m_spool.rowCount() == 0)
+        if (open && m_spool.rowCount() == 0) {
+            m_watch.begin(WorkStage::Running, 0);
             stepOne();
+        }
         for (ColumnInfo& c : m_columns)
             if (c.kind == FieldKind::Unknown)  // no row to tell
                 settleFromStoredValue(c, SQLITE_NULL);
@@ -74,6 +77,7 @@ bool SqliteCursor::stepOne()
             }
         }
         m_spool.endRow();
+        m_watch.reading(m_rowsRead);
         Q_ASSERT(!first || std::none_of(m_columns.begin(), m_columns.end(),
                                         [](const ColumnInfo& c) { return c.kind == FieldKind::Unknown; }));
         return true;
@@ -84,18 +88,30 @@ bool SqliteCursor::stepOne()
         sqlite3_reset(m_statement);
         return false;
     }
-    EDBEngineError failure = sqliteError(rc, m_db);
     // Stepping again after a failure would start the result over; before the
     // first row that is a clean retry, after it the result is broken off.
     sqlite3_reset(m_statement);
-    if (m_rowsRead > 0)
-        m_failure = failure;
-    throw failure;
+    if (m_rowsRead > 0) {
+        m_failure = m_watch.stoppedBy(rc)
+                        ? EDBEngineError(rc, QStringLiteral("The result was broken off by a stop"),
+                                         {{QString(), QStringLiteral("A row took long to make and was stopped; run "
+                                                                     "the statement again to read past row %1")
+                                                          .arg(m_rowsRead)}})
+                        : sqliteError(rc, m_db);
+    }
+    m_watch.raise(rc);
 }
 
 void SqliteCursor::readUpTo(qint64 rows)
 {
-    while (m_spool.rowCount() < rows && stepOne()) {
+    m_watch.begin(m_rowsRead == 0 ? WorkStage::Running : WorkStage::Reading, m_rowsRead);
+    while (m_spool.rowCount() < rows) {
+        // Between two rows: what has been read stays, and the next read goes
+        // on from here.
+        if (m_watch.stopAsked())
+            throw EStopped(SQLITE_INTERRUPT);
+        if (!stepOne())
+            break;
     }
     Q_ASSERT(m_rowsRead == m_spool.rowCount());
 }

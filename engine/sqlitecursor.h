@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class SqliteWatch;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -14,8 +15,10 @@ struct sqlite3_stmt;
 // row count), and the first row stepped settles every column's kind.
 class SqliteCursor : public SpooledCursor {
 public:
-    // The statement is owned by the caller and outlives the cursor.
-    SqliteCursor(sqlite3* db, sqlite3_stmt* statement);
+    // The statement is owned by the caller and outlives the cursor; the
+    // watch is its connection's. A read the user stops raises EStopped
+    // between two rows, and reading goes on from there at the next fetch.
+    SqliteCursor(sqlite3* db, sqlite3_stmt* statement, SqliteWatch& watch);
 
     const std::vector<ColumnInfo>& columns() override;
     qint64 rowsReadFromEngine() const override { return m_rowsRead; }
@@ -27,6 +30,7 @@ private:
 
     sqlite3* m_db;
     sqlite3_stmt* m_statement;
+    SqliteWatch& m_watch;
     int m_columnCount;
     std::vector<ColumnInfo> m_columns;
     bool m_kindsSettled = false;

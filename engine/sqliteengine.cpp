@@ -26,5 +26,6 @@ std::unique_ptr<Connection> SqliteEngine::connectStandard()
 {
     if (!m_started)
         start();
-    return std::make_unique<SqliteConnection>(QDir::current().absoluteFilePath(QString::fromLatin1(kStandardDatabase)));
+    return std::make_unique<SqliteConnection>(QDir::current().absoluteFilePath(QString::fromLatin1(kStandardDatabase)),
+                                              *workCheck);
 }

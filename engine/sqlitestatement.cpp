@@ -2,6 +2,7 @@
 
 #include "sqlitecursor.h"
 #include "sqliteerror.h"
+#include "sqlitewatch.h"
 
 #include <sqlite3.h>
 
@@ -41,7 +42,10 @@ sqlite3_stmt* SqliteStatement::prepareFirst(sqlite3* db, const QByteArray& text,
     return statement;
 }
 
-SqliteStatement::SqliteStatement(sqlite3* db, sqlite3_stmt* statement) : m_db(db), m_statement(statement) {}
+SqliteStatement::SqliteStatement(sqlite3* db, sqlite3_stmt* statement, SqliteWatch& watch)
+    : m_db(db), m_statement(statement), m_watch(watch)
+{
+}
 
 SqliteStatement::~SqliteStatement()
 {
@@ -73,14 +77,15 @@ std::unique_ptr<Cursor> SqliteStatement::execute()
     refuseParameters();
     sqlite3_reset(m_statement);
     if (sqlite3_column_count(m_statement) > 0)
-        return std::make_unique<SqliteCursor>(m_db, m_statement);
+        return std::make_unique<SqliteCursor>(m_db, m_statement, m_watch);
+    m_watch.begin(WorkStage::Running, 0);
     int rc;
     while ((rc = sqlite3_step(m_statement)) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE) {
-        const EDBEngineError failure = sqliteError(rc, m_db);
+        // An interrupted statement has been undone by SQLite before this.
         sqlite3_reset(m_statement);
-        throw failure;
+        m_watch.raise(rc);
     }
     sqlite3_reset(m_statement);
     return nullptr;

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 
+class SqliteWatch;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -13,7 +14,8 @@ class SqliteStatement : public Statement {
 public:
     // Takes the prepared statement; null for a text with no statement in it
     // (only blanks and comments), which runs as nothing and gives no cursor.
-    SqliteStatement(sqlite3* db, sqlite3_stmt* statement);
+    // The watch is the connection's.
+    SqliteStatement(sqlite3* db, sqlite3_stmt* statement, SqliteWatch& watch);
     ~SqliteStatement() override;
 
     std::unique_ptr<Cursor> execute() override;
@@ -28,4 +30,5 @@ private:
 
     sqlite3* m_db;
     sqlite3_stmt* m_statement;
+    SqliteWatch& m_watch;
 };

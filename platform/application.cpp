@@ -43,7 +43,7 @@ private:
     static void report(const Exception& e)
     {
         if (Application)
-            Application->ShowException(e);
+            Application->HandleException(e);
     }
 };
 
@@ -151,6 +151,14 @@ QString WithFullStop(const QString& message)
     if (!message.isEmpty() && message.back().unicode() > u'.')
         return message + u'.';
     return message;
+}
+
+void TApplication::HandleException(const Exception& e)
+{
+    if (OnException)
+        OnException(e);
+    else
+        ShowException(e);
 }
 
 void TApplication::ShowException(const Exception& e)

@@ -61,6 +61,11 @@ public:
     // error icon and one OK button, owned by the application.
     void ShowException(const Exception& e);
 
+    // Where every failure that ends an event handler goes: OnException when
+    // set, otherwise ShowException.
+    std::function<void(const Exception&)> OnException;
+    void HandleException(const Exception& e);
+
 private:
     void AddForm(TForm* form, std::function<void()> clearReference);
     void DestroyMainForm();

@@ -11,7 +11,7 @@ namespace {
 void report(const Exception& e)
 {
     if (Application)
-        Application->ShowException(e);
+        Application->HandleException(e);
     else
         qWarning().noquote() << "Unhandled failure:" << e.Message();
 }

@@ -12,6 +12,25 @@
 #include "engine/nulcharacter.h"
 #include "engine/routingconnection.h"
 
+#include <optional>
+
+// The query's work on the engine, seen by the session's monitor.
+class TQuery::Busy {
+public:
+    Busy(TQuery& query, WorkStage stage) : m_query(query), m_work(DefaultSession(), stage)
+    {
+        Q_ASSERT(!m_query.m_busy);
+        m_query.m_busy = true;
+    }
+    ~Busy() { m_query.m_busy = false; }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    TQuery& m_query;
+    TSession::Work m_work;
+};
+
 TQuery::TQuery(QObject* owner) : TDataSet(owner)
 {
     SetSQL({});
@@ -47,8 +66,16 @@ QString TQuery::prefixed(const QString& message) const
 
 void TQuery::Open()
 {
-    if (Active())
+    if (Active() || m_busy)
         return;
+    run();
+    // After the work: the grid, told, sizes the window, which may read rows.
+    emit activeChanged();
+}
+
+void TQuery::run()
+{
+    Busy busy(*this, WorkStage::Running);
     try {
         if (!SessionName.isEmpty())
             throw EDatabaseError(prefixed(QStringLiteral("Unknown session: %1").arg(SessionName)));
@@ -78,6 +105,8 @@ void TQuery::Open()
         }
         auto window = std::make_unique<RowWindow>(*m_cursor, m_windowSize);
         window->fill();
+        if (window->size() != m_windowSize)   // resized while the first rows were read
+            window->setSize(m_windowSize);
         m_window = std::move(window);
     } catch (const EDBEngineError&) {
         release();
@@ -91,7 +120,6 @@ void TQuery::Open()
         release();
         throw;
     }
-    emit activeChanged();
 }
 
 void TQuery::Close()
@@ -104,11 +132,36 @@ void TQuery::Close()
 
 void TQuery::release()
 {
+    // Letting a server's result go is a call to the server, which may not
+    // answer: it is work the user can follow and stop like any other.
+    std::optional<Busy> busy;
+    if (m_cursor && !m_busy)
+        busy.emplace(*this, WorkStage::Running);
     m_window.reset();
     m_fields.clear();
     m_fieldColumn.clear();
     m_cursor.reset();
     m_statement.reset();
+}
+
+bool TQuery::readRows(const std::function<void()>& move)
+{
+    bool done = true;
+    {
+        Busy busy(*this, WorkStage::Reading);
+        try {
+            move();
+        } catch (const EStopped&) {
+            done = false;
+        }
+    }
+    if (m_windowSizePending && m_window) {
+        // The size the grid asked for while the rows were read.
+        m_windowSizePending = false;
+        readRows([this] { m_window->setSize(m_windowSize); });
+        done = true;   // the window changed all the same
+    }
+    return done;
 }
 
 TField* TQuery::Field(int index) const
@@ -124,8 +177,12 @@ void TQuery::SetWindowSize(int rows)
     m_windowSize = rows;
     if (!m_window)
         return;
-    m_window->setSize(rows);
-    emit windowChanged();
+    if (m_busy) {
+        m_windowSizePending = true;
+        return;
+    }
+    if (readRows([this, rows] { m_window->setSize(rows); }))
+        emit windowChanged();
 }
 
 int TQuery::WindowRowCount() const
@@ -167,26 +224,26 @@ const Value* TQuery::cellValue(int windowRow, int field) const
 
 void TQuery::MoveBy(int rows)
 {
-    if (!m_window)
+    if (!m_window || m_busy)
         return;
-    m_window->moveBy(rows);
-    emit windowChanged();
+    if (readRows([this, rows] { m_window->moveBy(rows); }))
+        emit windowChanged();
 }
 
 void TQuery::First()
 {
-    if (!m_window)
+    if (!m_window || m_busy)
         return;
-    m_window->first();
-    emit windowChanged();
+    if (readRows([this] { m_window->first(); }))
+        emit windowChanged();
 }
 
 void TQuery::Last()
 {
-    if (!m_window)
+    if (!m_window || m_busy)
         return;
-    m_window->last();
-    emit windowChanged();
+    if (readRows([this] { m_window->last(); }))
+        emit windowChanged();
 }
 
 qint64 TQuery::RecNo() const

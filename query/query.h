@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -49,7 +50,9 @@ public:
     const QList<TParam>& Params() const { return m_params; }
 
     // Opens over the statement's result set or raises; after a failure the
-    // query is closed with no cursor and no statement.
+    // query is closed with no cursor and no statement. A run the user stops
+    // fails with EStopped. A move the user stops leaves the window where it
+    // was and raises nothing; the rows read so far are kept for the next.
     void Open();
     void Close();
 
@@ -74,6 +77,12 @@ public:
     qint64 BytesHeld() const;
 
 private:
+    class Busy;
+    // Open's work: the query open over the result, or closed and raising.
+    void run();
+    // Runs a move that may read rows; false when the user stopped it, the
+    // window then being as it was.
+    bool readRows(const std::function<void()>& move);
     void release();
     // The value of a cell of the window; nullptr where no cell is.
     const Value* cellValue(int windowRow, int field) const;
@@ -83,6 +92,11 @@ private:
     QByteArray m_textSent;
     QList<TParam> m_params;
     int m_windowSize = 1;
+    // The engine is at work for this query: the window may repaint meanwhile,
+    // but nothing else reaches the engine until the work ends; a new window
+    // size waits for that end.
+    bool m_busy = false;
+    bool m_windowSizePending = false;
 
     // The open result; released in the reverse order.
     std::unique_ptr<Statement> m_statement;

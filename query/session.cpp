@@ -17,24 +17,28 @@ std::unique_ptr<TSession>& defaultSession()
 
 // What a session shows and asks when nothing was installed: nothing, and
 // every login request is cancelled.
-class NoUser : public LoginPrompt, public WaitPointer {
+class NoUser : public LoginPrompt, public WaitPointer, public WorkMonitor {
 public:
     bool askLogin(const QString&, DatabaseLogin&) override { return false; }
     void beginHourglass() override {}
     void endHourglass() override {}
     void serverCall() override {}
     void endSqlWait() override {}
+    bool keepGoing(WorkStage, qint64) override { return true; }
+    void beginWork(WorkStage) override {}
+    void endWork() override {}
 };
 
 struct SessionUser {
     LoginPrompt* prompt;
     WaitPointer* pointer;
+    WorkMonitor* monitor;
 };
 
 SessionUser& installedUser()
 {
     static NoUser none;
-    static SessionUser user{&none, &none};
+    static SessionUser user{&none, &none, &none};
     return user;
 }
 
@@ -52,25 +56,29 @@ private:
 
 }  // namespace
 
-void InstallSessionUser(LoginPrompt& prompt, WaitPointer& pointer)
+void InstallSessionUser(LoginPrompt& prompt, WaitPointer& pointer, WorkMonitor& monitor)
 {
-    installedUser() = {&prompt, &pointer};
+    installedUser() = {&prompt, &pointer, &monitor};
 }
 
 TSession::TSession(std::unique_ptr<Engine> engine) : TSession(std::move(engine), makeServerEngine()) {}
 
 TSession::TSession(std::unique_ptr<Engine> engine, std::unique_ptr<ServerEngine> server)
-    : TSession(std::move(engine), std::move(server), *installedUser().prompt, *installedUser().pointer)
+    : TSession(std::move(engine), std::move(server), *installedUser().prompt, *installedUser().pointer,
+               *installedUser().monitor)
 {
 }
 
 TSession::TSession(std::unique_ptr<Engine> engine, std::unique_ptr<ServerEngine> server, LoginPrompt& prompt,
-                   WaitPointer& pointer)
-    : m_engine(std::move(engine)), m_server(std::move(server)), m_prompt(prompt), m_pointer(pointer)
+                   WaitPointer& pointer, WorkMonitor& monitor)
+    : m_engine(std::move(engine)), m_server(std::move(server)), m_prompt(prompt), m_pointer(pointer),
+      m_monitor(monitor)
 {
     const auto serverCall = [this] { m_pointer.serverCall(); };
     m_engine->onServerCall = serverCall;
     m_server->onServerCall = serverCall;
+    m_engine->workCheck = &m_monitor;
+    m_server->workCheck = &m_monitor;
 }
 
 TSession::~TSession()

@@ -10,6 +10,7 @@
 #include "engine/routingconnection.h"
 #include "loginprompt.h"
 #include "waitpointer.h"
+#include "workmonitor.h"
 
 #include <QString>
 #include <memory>
@@ -24,13 +25,13 @@ class TDatabase;
 class TSession : public AliasConnections {
 public:
     // server connects the aliases' databases; by default the registered
-    // server engine's (engine/engines.h). prompt and pointer are the user's
-    // side, by default those installed with InstallSessionUser; both outlive
-    // the session.
+    // server engine's (engine/engines.h). prompt, pointer and monitor are the
+    // user's side, by default those installed with InstallSessionUser; they
+    // outlive the session.
     explicit TSession(std::unique_ptr<Engine> engine);
     TSession(std::unique_ptr<Engine> engine, std::unique_ptr<ServerEngine> server);
     TSession(std::unique_ptr<Engine> engine, std::unique_ptr<ServerEngine> server, LoginPrompt& prompt,
-             WaitPointer& pointer);
+             WaitPointer& pointer, WorkMonitor& monitor);
     ~TSession() override;
     TSession(const TSession&) = delete;
     TSession& operator=(const TSession&) = delete;
@@ -60,6 +61,20 @@ public:
     // SQL-wait cursor goes before the user is asked.
     Connection& aliasConnection(const QString& alias) override;
 
+    // A piece of work the user waits for, from construction to destruction:
+    // the engines' long calls within it show progress and can be stopped
+    // (WorkMonitor).
+    class Work {
+    public:
+        Work(TSession& session, WorkStage stage) : m_monitor(session.m_monitor) { m_monitor.beginWork(stage); }
+        ~Work() { m_monitor.endWork(); }
+        Work(const Work&) = delete;
+        Work& operator=(const Work&) = delete;
+
+    private:
+        WorkMonitor& m_monitor;
+    };
+
     // Normal pointer at once: the run ended with an engine error or without a
     // cursor.
     void EndSqlWait() { m_pointer.endSqlWait(); }
@@ -75,14 +90,15 @@ private:
     std::unique_ptr<ServerEngine> m_server;
     LoginPrompt& m_prompt;
     WaitPointer& m_pointer;
+    WorkMonitor& m_monitor;
     std::vector<std::unique_ptr<TDatabase>> m_databases;
     std::vector<AliasLink> m_aliases;
 };
 
 // The user's side for the sessions made from now on: the program installs its
-// login dialog and cursors at start-up. Both must live as long as those
-// sessions (the program's end).
-void InstallSessionUser(LoginPrompt& prompt, WaitPointer& pointer);
+// login dialog, cursors and progress at start-up. All must live as long as
+// those sessions (the program's end).
+void InstallSessionUser(LoginPrompt& prompt, WaitPointer& pointer, WorkMonitor& monitor);
 
 // The default session, made with the registered engines at its first use and closed
 // when the program ends.

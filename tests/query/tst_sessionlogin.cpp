@@ -79,9 +79,13 @@ private:
 };
 
 // Types the answers given in turn into the login prompt (a null one: Cancel).
-class FakeUser : public LoginPrompt, public WaitPointer {
+class FakeUser : public LoginPrompt, public WaitPointer, public WorkMonitor {
 public:
     explicit FakeUser(QStringList& log) : m_log(log) {}
+
+    bool keepGoing(WorkStage, qint64) override { return true; }
+    void beginWork(WorkStage) override {}
+    void endWork() override {}
 
     bool askLogin(const QString& alias, DatabaseLogin& login) override
     {
@@ -172,7 +176,7 @@ void tst_sessionlogin::rules()
     FakeEngine& standard = *engine;
     FakeServer& fake = *server;
     fake.password = password;
-    TSession session(std::move(engine), std::move(server), user, user);
+    TSession session(std::move(engine), std::move(server), user, user, user);
 
     const auto outcome = [&](const std::function<void()>& step) {
         try {

@@ -1,0 +1,76 @@
+#include "workprogress.h"
+
+#include "Unit1.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QMetaObject>
+
+bool ScreenWorkMonitor::keepGoing(WorkStage stage, qint64 rowsRead)
+{
+    if (m_depth == 0 || !m_gate)
+        return true;
+    const qint64 now = m_clock.elapsed();
+    if (now - m_lastPump < kPumpEveryMs)
+        return !m_gate->stopAsked();
+    m_lastPump = now;
+    if (now >= kStripAfterMs && now - m_lastStrip >= kStripEveryMs && Form1) {
+        m_lastStrip = now;
+        m_strip.Show(Form1->DBGrid1, StripText(stage, rowsRead, now));
+    }
+    m_gate->pumpEvents();
+    return !m_gate->stopAsked();
+}
+
+void ScreenWorkMonitor::beginWork(WorkStage)
+{
+    if (m_depth++ > 0)
+        return;
+    if (!m_gate && QCoreApplication::instance())
+        m_gate = std::make_unique<InputGate>();
+    m_clock.start();
+    m_lastPump = 0;
+    m_lastStrip = 0;
+}
+
+void ScreenWorkMonitor::endWork()
+{
+    Q_ASSERT(m_depth > 0);
+    if (--m_depth > 0 || !m_gate)
+        return;
+    m_strip.Hide();
+    if (QWidget* window = m_gate->closeAsked()) {
+        // Closed as the window would have been had the work not been going
+        // on, once the stopped work has unwound.
+        m_closing = true;
+        QMetaObject::invokeMethod(
+            window,
+            [this, window] {
+                window->close();
+                m_closing = false;
+            },
+            Qt::QueuedConnection);
+    }
+    m_gate->reset();
+}
+
+QString ScreenWorkMonitor::StripText(WorkStage stage, qint64 rowsRead, qint64 elapsedMs)
+{
+    QString what;
+    switch (stage) {
+    case WorkStage::Connecting:
+        what = QStringLiteral("Соединение с сервером…");
+        break;
+    case WorkStage::Running:
+        what = QStringLiteral("Выполнение запроса…");
+        break;
+    case WorkStage::Reading:
+        what = rowsRead > 0
+                   ? QStringLiteral("Чтение строк: прочитано %1…").arg(QLocale(QLocale::Russian).toString(rowsRead))
+                   : QStringLiteral("Чтение строк…");
+        break;
+    }
+    const qint64 seconds = elapsedMs / 1000;
+    const QString elapsed = QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1 %2   Esc — остановить").arg(what, elapsed);
+}

@@ -1,0 +1,39 @@
+// Long work as the user sees it: the window keeps painting while an engine
+// works, a strip over the bottom of the grid tells what is going on after
+// half a second, Esc stops the work, and closing the window stops it and
+// then closes the window. Input other than Esc is dropped meanwhile.
+#pragma once
+
+#include "platform/inputgate.h"
+#include "platform/workstrip.h"
+#include "query/workmonitor.h"
+
+#include <QElapsedTimer>
+#include <memory>
+
+class ScreenWorkMonitor : public WorkMonitor {
+public:
+    bool keepGoing(WorkStage stage, qint64 rowsRead) override;
+    void beginWork(WorkStage stage) override;
+    void endWork() override;
+
+    // True from the end of work that the user stopped by closing the window
+    // until that close has been carried out: the work's failure goes unshown.
+    bool closing() const { return m_closing; }
+
+    // The strip's text after elapsedMs of the stage, rowsRead rows read.
+    static QString StripText(WorkStage stage, qint64 rowsRead, qint64 elapsedMs);
+
+    static constexpr int kPumpEveryMs = 15;
+    static constexpr int kStripAfterMs = 500;
+    static constexpr int kStripEveryMs = 100;
+
+private:
+    std::unique_ptr<InputGate> m_gate;
+    TWorkStrip m_strip;
+    int m_depth = 0;
+    QElapsedTimer m_clock;
+    qint64 m_lastPump = 0;
+    qint64 m_lastStrip = 0;
+    bool m_closing = false;
+};
