@@ -1,10 +1,11 @@
 // A long stream of random but valid user actions on the real window: typing,
 // editing keys, snippet entries, paste, runs of statements (failing ones
-// among them), grid keys and clicks, resizes, and saves and opens through the
-// dialog seam. After every step the window still answers, the editor holds
+// among them), grid keys and clicks, resizes, saves and opens through the
+// dialog seam, and Esc at random moments of long runs and moves. After every step the window still answers, the editor holds
 // what a simple model of the actions predicts, and the grid shows the open
 // result or the closed look. The seed is fixed, so a failure replays.
 #include "app/Unit1.h"
+#include "app/sessionuser.h"
 #include "editor/statementtext.h"
 #include "platform/application.h"
 #include "platform/messagebox.h"
@@ -40,6 +41,10 @@ const SoakStatement kStatements[] = {
     {"SELEC 1", -1, 0, "syntax error"},
     {"SELECT * FROM t WHERE id = :p", -1, 0, nullptr},
     {"SELECT 1; SELECT 2", -1, 0, "more than one statement"},
+    // Runs for ever unless stopped; the endless result's Ctrl+End too.
+    {"SELECT count(*) FROM (WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c) SELECT i FROM c)", -1, 0,
+     "stopped by the user"},
+    {"WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c) SELECT i FROM c", INT_MAX, 1, nullptr},
 };
 
 const char* const kWords[] = {"SELECT", " ", "*", "id", "FROM", "t", "WHERE", "=", "'x'", "42", "(", ")",
@@ -92,6 +97,8 @@ private:
     int m_expectedMessages = 0;
     QList<TMenuItem*> m_snippets;
     QStringList m_snippetTexts;
+    QTimer m_esc;   // Esc at a random moment of the work an action may start
+    int m_escPressed = 0;
 };
 
 void tst_soak::initTestCase()
@@ -113,9 +120,15 @@ void tst_soak::initTestCase()
     SetFileDialogInterceptor([this](const TFileDialog&) {
         return std::optional<FileDialogChoice>(FileDialogChoice{m_answer, 1});
     });
+    InstallScreenSessionUser();
     Application->CreateForm(Form1);
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    m_esc.setSingleShot(true);
+    connect(&m_esc, &QTimer::timeout, Form1, [this] {
+        ++m_escPressed;
+        QTest::keyClick(Form1->Memo1, Qt::Key_Escape);
+    });
     m_snippets = {Form1->SELECT1, Form1->FROM1, Form1->WHERE1, Form1->CREATETABLE1, Form1->N4, Form1->LIKE1};
     m_snippetTexts = {"SELECT", "FROM", "WHERE", "CREATE TABLE ();", "=", "LIKE"};
     m_doc = memo()->Text().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -189,7 +202,10 @@ void tst_soak::step()
     } else if (action < 65) {
         const SoakStatement& statement = kStatements[m_random.bounded(int(std::size(kStatements)))];
         typeStatement(statement);
+        if (statement.rows < 0 && statement.shown && QByteArray(statement.shown).contains("stopped"))
+            m_esc.start(m_random.bounded(20, 400));
         QTest::mouseClick(form()->Button1, Qt::LeftButton);
+        m_esc.stop();
         m_last = &statement;
         if (statement.rows < 0)
             ++m_expectedMessages;
@@ -201,7 +217,10 @@ void tst_soak::step()
         const Qt::Key key = keys[m_random.bounded(int(std::size(keys)))];
         const bool control = key == Qt::Key_Home || key == Qt::Key_End;
         grid()->setFocus();
+        // Only a move that reads long is stopped: the others end before it fires.
+        m_esc.start(m_random.bounded(20, 400));
         QTest::keyClick(grid(), key, control ? Qt::ControlModifier : Qt::NoModifier);
+        m_esc.stop();
     } else if (action < 85) {
         // Sent as the window system would, without QTest's complaint about a
         // click that the closed grid ignores.
@@ -287,6 +306,7 @@ void tst_soak::randomActions()
         if (QTest::currentTestFailed())
             QFAIL(qPrintable(QStringLiteral("after step %1").arg(i)));
     }
+    qInfo("Esc pressed during work %d times", m_escPressed);
 }
 
 VELMORA_TEST_MAIN(tst_soak)

@@ -1,0 +1,243 @@
+// Long work in the real window over real SQLite files: Esc stops a run and
+// a move, the progress strip shows while the work lasts, the window keeps
+// painting, no other input acts meanwhile, and closing the window stops the
+// work and then closes it.
+#include "app/Unit1.h"
+#include "app/sessionuser.h"
+#include "platform/messagebox.h"
+#include "query/session.h"
+#include "tests/testapplication.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <sqlite3.h>
+
+namespace {
+
+// Rows 1, 2, 3, ... without end: a result no read can finish.
+const QString kEndless = QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c) SELECT i FROM c");
+
+// What the progress strip over the grid says now; empty while it is hidden.
+QString stripText()
+{
+    auto* strip = Form1->DBGrid1->findChild<QLabel*>(QStringLiteral("WorkStrip"));
+    return strip && strip->isVisible() ? strip->text() : QString();
+}
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+}  // namespace
+
+class tst_longwork : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void runStoppedByEsc_data();
+    void runStoppedByEsc();
+    void windowPaintsAndDropsInputDuringWork();
+    void moveStoppedKeepsWindowAndGoesOn();
+    void closingStopsWorkThenCloses();
+
+private:
+    void exec(const QByteArray& sql);
+    qint64 count(const QByteArray& table);
+    void run(const QString& statement);
+    // Does what at ms milliseconds from now, while the work goes on.
+    static void at(int ms, const std::function<void()>& what) { QTimer::singleShot(ms, Form1, what); }
+    void pressEscAt(int ms);
+
+    QTemporaryDir m_folder;
+    QString m_previousFolder;
+    QStringList m_shown;   // what reached the exception box and message boxes
+    QElapsedTimer m_sinceEsc;
+};
+
+void tst_longwork::initTestCase()
+{
+    QVERIFY(m_folder.isValid());
+    m_previousFolder = QDir::currentPath();
+    QDir::setCurrent(m_folder.path());
+    exec("CREATE TABLE t(x INTEGER); INSERT INTO t VALUES (1), (2), (3)");
+    SetMessageBoxInterceptor([this](const MessageBoxRequest& request) { m_shown << request.text; });
+    InstallScreenSessionUser();
+    Application->CreateForm(Form1);
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+}
+
+void tst_longwork::cleanupTestCase()
+{
+    delete Form1;
+    Form1 = nullptr;
+    ReplaceDefaultSession(nullptr);
+    SetMessageBoxInterceptor({});
+    QDir::setCurrent(m_previousFolder);
+}
+
+void tst_longwork::init()
+{
+    m_shown.clear();
+}
+
+void tst_longwork::exec(const QByteArray& sql)
+{
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(m_folder.filePath(QStringLiteral("velmora.db"))).constData(), &db), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error);
+    const QString message = QString::fromUtf8(error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+    QVERIFY2(rc == SQLITE_OK, qPrintable(message));
+}
+
+qint64 tst_longwork::count(const QByteArray& table)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(m_folder.filePath(QStringLiteral("velmora.db"))).constData(), &db);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM " + table, -1, &statement, nullptr);
+    const qint64 rows = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return rows;
+}
+
+void tst_longwork::run(const QString& statement)
+{
+    Form1->Memo1->SetText(statement);
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+}
+
+void tst_longwork::pressEscAt(int ms)
+{
+    at(ms, [this] {
+        m_sinceEsc.start();
+        QTest::keyClick(Form1->Memo1, Qt::Key_Escape);
+    });
+}
+
+void tst_longwork::runStoppedByEsc_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::newRow("a query that runs for minutes") << QStringLiteral("SELECT count(*) FROM (%1)").arg(kEndless);
+    QTest::newRow("a write that runs for minutes") << QStringLiteral("INSERT INTO t SELECT i FROM (%1)").arg(kEndless);
+}
+
+void tst_longwork::runStoppedByEsc()
+{
+    QFETCH(QString, statement);
+    pressEscAt(300);
+    run(statement);
+    qInfo("the run ended %lld ms after Esc", m_sinceEsc.elapsed());
+    QCOMPARE(m_shown.size(), 1);
+    QVERIFY2(m_shown.first().startsWith(QStringLiteral("The work was stopped by the user")), qPrintable(m_shown.first()));
+    QVERIFY(!Form1->Query1->Active());
+    QCOMPARE(stripText(), QString());
+    // A stopped write leaves nothing behind; the next run works.
+    QCOMPARE(count("t"), 3);
+    run(QStringLiteral("SELECT sum(x) FROM t"));
+    QVERIFY(Form1->Query1->Active());
+    QCOMPARE(Form1->Query1->CellText(0, 0), QStringLiteral("6"));
+    QCOMPARE(m_shown.size(), 1);
+}
+
+void tst_longwork::windowPaintsAndDropsInputDuringWork()
+{
+    const QString statement = QStringLiteral("SELECT count(*) FROM (%1)").arg(kEndless);
+    const QSize before = Form1->size();
+    const int gridWidthBefore = Form1->DBGrid1->width();
+    PaintCounter gridPaints;
+    QString stripDuring;
+    int gridWidthDuring = 0;
+    at(100, [] {
+        // Typing, a click on the about button, and a second run: all dropped.
+        QTest::keyClicks(Form1->Memo1, QStringLiteral("zz"));
+        QTest::keyClick(Form1->Memo1, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(Form1->Memo1, Qt::Key_Delete);
+        QTest::mouseClick(Form1->Button2, Qt::LeftButton);
+        QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    });
+    at(200, [&] {
+        Form1->DBGrid1->viewport()->installEventFilter(&gridPaints);
+        Form1->resize(before + QSize(40, 0));   // as the window manager would
+    });
+    at(700, [&] {
+        stripDuring = stripText();
+        gridWidthDuring = Form1->DBGrid1->width();
+    });
+    pressEscAt(800);
+    run(statement);
+    Form1->DBGrid1->viewport()->removeEventFilter(&gridPaints);
+
+    QCOMPARE(Form1->Memo1->Text(), statement);
+    QCOMPARE(m_shown.size(), 1);   // the stop alone: no about box, no second run
+    QVERIFY2(m_shown.first().startsWith(QStringLiteral("The work was stopped by the user")), qPrintable(m_shown.first()));
+    QVERIFY2(stripDuring.startsWith(QStringLiteral("Выполнение запроса… 0:00")), qPrintable(stripDuring));
+    QVERIFY2(stripDuring.endsWith(QStringLiteral("Esc — остановить")), qPrintable(stripDuring));
+    QCOMPARE(gridWidthDuring, gridWidthBefore + 40);   // the resize rule ran during the work
+    QVERIFY(gridPaints.paints > 0);
+    QCOMPARE(stripText(), QString());
+    Form1->resize(before);
+}
+
+void tst_longwork::moveStoppedKeepsWindowAndGoesOn()
+{
+    // random() shows whether a row was made again: a kept row keeps its value.
+    run(QStringLiteral("SELECT i, random() AS r FROM (%1)").arg(kEndless));
+    TQuery* query = Form1->Query1;
+    QVERIFY(query->Active());
+    const QString firstValue = query->CellText(0, 1);
+    Form1->DBGrid1->setFocus();
+    qint64 readBefore = query->RowsReadFromEngine();
+    for (int stop = 0; stop < 2; ++stop) {
+        QString stripDuring;
+        at(700, [&] { stripDuring = stripText(); });
+        pressEscAt(800);
+        QTest::keyClick(Form1->DBGrid1, Qt::Key_End, Qt::ControlModifier);
+        qInfo("the move ended %lld ms after Esc", m_sinceEsc.elapsed());
+        QVERIFY2(stripDuring.startsWith(QStringLiteral("Чтение строк: прочитано ")), qPrintable(stripDuring));
+        // Where it was, nothing shown as read, and the rows read kept.
+        QVERIFY(query->Active());
+        QCOMPARE(query->RecNo(), 0);
+        QCOMPARE(query->CellText(0, 0), QStringLiteral("1"));
+        QCOMPARE(query->RecordCount(), -1);
+        QVERIFY2(query->RowsReadFromEngine() > readBefore,
+                 qPrintable(QStringLiteral("%1 rows, %2 before").arg(query->RowsReadFromEngine()).arg(readBefore)));
+        readBefore = query->RowsReadFromEngine();
+    }
+    QCOMPARE(m_shown, QStringList());
+    // Rows read are not made again: far down and back, the first row is the same.
+    QTest::keyClick(Form1->DBGrid1, Qt::Key_PageDown);
+    QTest::keyClick(Form1->DBGrid1, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(query->CellText(0, 1), firstValue);
+    QCOMPARE(query->RowsReadFromEngine(), readBefore);
+}
+
+void tst_longwork::closingStopsWorkThenCloses()
+{
+    at(300, [] { Form1->close(); });
+    run(QStringLiteral("SELECT count(*) FROM (%1)").arg(kEndless));
+    QCOMPARE(m_shown, QStringList());   // closing is no failure to report
+    QVERIFY(!Form1->Query1->Active());
+    QTRY_VERIFY(!Form1->isVisible());
+}
+
+VELMORA_TEST_MAIN(tst_longwork)
+#include "tst_longwork.moc"
