@@ -12,7 +12,9 @@
 #include "windowbrowse.h"
 
 #include "app/Unit1.h"
+#include "engine/engines.h"
 #include "platform/application.h"
+#include "query/session.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -161,6 +163,38 @@ WindowFigures measureWindow()
     return measure::browseResult();
 }
 
+// The user's side of a session that watches no long work: nothing pumps the
+// window or asks about Esc while rows are read. What watching costs is
+// measured against it.
+class Unwatched : public LoginPrompt, public WaitPointer, public WorkMonitor {
+public:
+    bool askLogin(const QString&, DatabaseLogin&) override { return false; }
+    void beginHourglass() override {}
+    void endHourglass() override {}
+    void serverCall() override {}
+    void endSqlWait() override {}
+    bool keepGoing(WorkStage, qint64) override { return true; }
+    void beginWork(WorkStage) override {}
+    void endWork() override {}
+};
+
+// Ctrl+End over the same result in a session that watches nothing.
+double ctrlEndUnwatched()
+{
+    static Unwatched user;
+    Form1->Query1->Close();
+    ReplaceDefaultSession(std::make_unique<TSession>(makeStandardEngine(), makeServerEngine(), user, user, user));
+    measure::clickRun();
+    Form1->DBGrid1->setFocus();
+    const double elapsed = ms([] {
+        QTest::keyClick(Form1->DBGrid1, Qt::Key_End, Qt::ControlModifier);
+        Form1->DBGrid1->viewport()->repaint();
+    });
+    Form1->Query1->Close();
+    ReplaceDefaultSession(nullptr);   // the next run has the window's watch again
+    return elapsed;
+}
+
 // A table of rows whose text is megabytes long, in the standard database.
 void buildLongValues(const QString& path, const char* table, int rows, int megabytes)
 {
@@ -307,7 +341,10 @@ int main(int argc, char** argv)
     std::printf("memory: before the click %.1f MB resident; after %.1f MB resident, peak %.1f MB; "
                 "peak growth %.1f MB (target < 32 MB)\n",
                 w.before.rssMB, w.after.rssMB, w.after.peakMB, w.after.peakMB - w.before.rssMB);
-    Form1->Query1->Close();
+    const double unwatched = ctrlEndUnwatched();
+    std::printf("  Ctrl+End unwatched     %8.0f ms   = %.2f x C API own types; the watch for Esc and progress "
+                "costs %+.1f %%\n",
+                unwatched, unwatched / c.ownTypes, (w.ctrlEnd / unwatched - 1) * 100);
     std::printf("window, long values:\n");
     measureLongValues(path);
     return 0;

@@ -6,6 +6,7 @@
 #include "measure.h"
 
 #include "app/Unit1.h"
+#include "app/sessionuser.h"
 #include "platform/application.h"
 
 #include <QTest>
@@ -33,6 +34,7 @@ struct BrowseFigures {
 inline void openWindow()
 {
     Application->Initialize();
+    InstallScreenSessionUser();
     Application->SetTitle(QStringLiteral("Velmora 1.0"));
     Application->CreateForm(Form1);
     Form1->show();

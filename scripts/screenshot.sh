@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Makes docs/screenshot.png again: the real window on an X server of its own
-# (Xvfb, openbox), a small result in the grid and the snippet menu open.
-#   scripts/screenshot.sh [BUILD]      (build folder, default build)
+# (Xvfb, openbox), a small result in the grid and the snippet menu open. With
+# --long-work, docs/stopping.png instead: a statement that runs for ever,
+# its progress strip over the grid, then Esc.
+#   scripts/screenshot.sh [BUILD] [--long-work]      (build folder, default build)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 program=$repo/${1:-build}/app/velmora
+long_work=${2:-}
 out=$repo/docs/screenshot.png
+[ "$long_work" = --long-work ] && out=$repo/docs/stopping.png
 for tool in Xvfb openbox xdotool import sqlite3; do
     command -v "$tool" >/dev/null || { echo "screenshot: $tool is not installed" >&2; exit 1; }
 done
@@ -14,7 +18,8 @@ done
 work=$(mktemp -d /tmp/velmora-shot.XXXXXX)
 pids=()
 cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    # The program first, the X server last.
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
     wait 2>/dev/null || true
     rm -rf "$work"
 }
@@ -46,6 +51,17 @@ xdotool windowactivate --sync "$window"
 sleep 0.3
 
 # The editor is at 8,176 of the client area, "SQL-Запрос" at 8,272.
+if [ "$long_work" = --long-work ]; then
+    xdotool mousemove --window "$window" 60 200 click 1
+    xdotool type --delay 5 'SELECT count(*) FROM (WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c) SELECT i FROM c)'
+    xdotool mousemove --window "$window" 44 284 click 1
+    sleep 2.3
+    import -window root "$work/root.png"
+    xdotool key Escape
+    /usr/bin/convert "$work/root.png" -trim +repage -colors 64 +dither -strip "$out"
+    echo "$out: $(identify -format '%wx%h' "$out"), $(stat -c %s "$out") bytes"
+    exit 0
+fi
 xdotool mousemove --window "$window" 60 200 click 1
 xdotool type --delay 10 'SELECT * FROM orders'
 xdotool mousemove --window "$window" 44 284 click 1
