@@ -75,6 +75,10 @@ void buildTable(const QString& path, qint64 rows)
     }
     sqlite3_finalize(insert);
     check(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr), db, "commit");
+    // As the program leaves every database it opens: switching a file to
+    // write-ahead logging syncs it to disk, once in the file's life, and
+    // that is not what a click costs.
+    check(sqlite3_exec(db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr), db, "journal mode");
     sqlite3_close(db);
 }
 
@@ -178,12 +182,14 @@ public:
     void endWork() override {}
 };
 
-// Ctrl+End over the same result in a session that watches nothing.
-double ctrlEndUnwatched()
+// Ctrl+End over the same result, run afresh in a new session that watches
+// the work as the window does, or watches nothing.
+double ctrlEndIn(bool watched)
 {
     static Unwatched user;
     Form1->Query1->Close();
-    ReplaceDefaultSession(std::make_unique<TSession>(makeStandardEngine(), makeServerEngine(), user, user, user));
+    ReplaceDefaultSession(watched ? nullptr
+                                  : std::make_unique<TSession>(makeStandardEngine(), makeServerEngine(), user, user, user));
     measure::clickRun();
     Form1->DBGrid1->setFocus();
     const double elapsed = ms([] {
@@ -193,6 +199,20 @@ double ctrlEndUnwatched()
     Form1->Query1->Close();
     ReplaceDefaultSession(nullptr);   // the next run has the window's watch again
     return elapsed;
+}
+
+// Medians of alternating rounds, watched first: what watching costs.
+std::pair<double, double> ctrlEndWatchedAndNot()
+{
+    QList<double> watched;
+    QList<double> unwatched;
+    for (int round = 0; round < 3; ++round) {
+        watched << ctrlEndIn(true);
+        unwatched << ctrlEndIn(false);
+    }
+    std::sort(watched.begin(), watched.end());
+    std::sort(unwatched.begin(), unwatched.end());
+    return {watched.at(1), unwatched.at(1)};
 }
 
 // A table of rows whose text is megabytes long, in the standard database.
@@ -341,10 +361,10 @@ int main(int argc, char** argv)
     std::printf("memory: before the click %.1f MB resident; after %.1f MB resident, peak %.1f MB; "
                 "peak growth %.1f MB (target < 32 MB)\n",
                 w.before.rssMB, w.after.rssMB, w.after.peakMB, w.after.peakMB - w.before.rssMB);
-    const double unwatched = ctrlEndUnwatched();
-    std::printf("  Ctrl+End unwatched     %8.0f ms   = %.2f x C API own types; the watch for Esc and progress "
-                "costs %+.1f %%\n",
-                unwatched, unwatched / c.ownTypes, (w.ctrlEnd / unwatched - 1) * 100);
+    const auto [watched, unwatched] = ctrlEndWatchedAndNot();
+    std::printf("  Ctrl+End, 3 alternating rounds (medians): watched for Esc and progress %.0f ms = %.2f x C API "
+                "own types; unwatched %.0f ms = %.2f x; watching costs %+.1f %%\n",
+                watched, watched / c.ownTypes, unwatched, unwatched / c.ownTypes, (watched / unwatched - 1) * 100);
     std::printf("window, long values:\n");
     measureLongValues(path);
     return 0;
