@@ -1,0 +1,227 @@
+// Long work on a server in the real window, beside the throwaway PostgreSQL
+// server: Esc stops a statement (the server cancels it, and its backend is
+// idle afterwards), a connect to a server that never answers, and a browse
+// whose backend has stopped answering, which the window then closes over.
+#include "app/Unit1.h"
+#include "app/sessionuser.h"
+#include "platform/messagebox.h"
+#include "query/session.h"
+#include "tests/pgtestserver.h"
+#include "tests/testapplication.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <arpa/inet.h>
+#include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// The first value of sql's first row on database, as text; the error otherwise.
+QString scalar(const char* database, const QByteArray& sql)
+{
+    const QByteArray pw = pgtest::password();
+    const char* keywords[] = {"dbname", "password", nullptr};
+    const char* values[] = {database, pw.constData(), nullptr};
+    PGconn* connection = PQconnectdbParams(keywords, values, 0);
+    QString value = QString::fromUtf8(PQerrorMessage(connection));
+    if (PQstatus(connection) == CONNECTION_OK) {
+        PGresult* result = PQexec(connection, sql.constData());
+        value = PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) > 0
+                    ? QString::fromUtf8(PQgetvalue(result, 0, 0))
+                    : QString::fromUtf8(PQresultErrorMessage(result));
+        PQclear(result);
+    }
+    PQfinish(connection);
+    return value;
+}
+
+// A port on 127.0.0.1 that takes connections (the kernel does, into its
+// queue) and never says a word; closed with the object.
+class SilentPort {
+public:
+    SilentPort()
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) != 0
+            || ::listen(m_socket, 8) != 0
+            || ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+    }
+    ~SilentPort()
+    {
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+    int port() const { return m_port; }
+
+private:
+    int m_socket = -1;
+    int m_port = 0;
+};
+
+}  // namespace
+
+class tst_serverlongwork : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void statementStoppedAndBackendIdle();
+    void connectToSilentServerStopped();
+    void stoppedBackendThenEscAndClose();
+
+private:
+    void run(const QString& statement);
+    static void at(int ms, const std::function<void()>& what) { QTimer::singleShot(ms, Form1, what); }
+    void pressEscAt(int ms);
+
+    QTemporaryDir m_folder;
+    QString m_previousFolder;
+    QStringList m_shown;
+    QElapsedTimer m_sinceEsc;
+    qint64 m_stoppedBackend = 0;   // a backend stopped by the test, resumed whatever happens
+};
+
+void tst_serverlongwork::initTestCase()
+{
+    if (!pgtest::missing().isEmpty())
+        QFAIL(qPrintable(pgtest::missing()));
+    QCOMPARE(pgtest::exec("shop", "DROP TABLE IF EXISTS lw_items;"
+                                  "CREATE TABLE lw_items AS SELECT n AS id FROM generate_series(1, 3) AS n"),
+             QString());
+    // libpq takes the role's password from its environment: no login dialog.
+    qputenv("PGPASSWORD", pgtest::password());
+    QVERIFY(m_folder.isValid());
+    m_previousFolder = QDir::currentPath();
+    QDir::setCurrent(m_folder.path());
+    SetMessageBoxInterceptor([this](const MessageBoxRequest& request) { m_shown << request.text; });
+    InstallScreenSessionUser();
+}
+
+void tst_serverlongwork::cleanupTestCase()
+{
+    SetMessageBoxInterceptor({});
+    qunsetenv("PGPASSWORD");
+    QDir::setCurrent(m_previousFolder);
+    if (pgtest::missing().isEmpty())
+        pgtest::exec("shop", "DROP TABLE IF EXISTS lw_items");
+}
+
+void tst_serverlongwork::init()
+{
+    m_shown.clear();
+    Application->CreateForm(Form1);
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+}
+
+void tst_serverlongwork::cleanup()
+{
+    if (m_stoppedBackend)
+        ::kill(pid_t(m_stoppedBackend), SIGCONT);
+    m_stoppedBackend = 0;
+    delete Form1;
+    Form1 = nullptr;
+    ReplaceDefaultSession(nullptr);
+}
+
+void tst_serverlongwork::run(const QString& statement)
+{
+    Form1->Memo1->SetText(statement);
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+}
+
+void tst_serverlongwork::pressEscAt(int ms)
+{
+    at(ms, [this] {
+        m_sinceEsc.start();
+        QTest::keyClick(Form1->Memo1, Qt::Key_Escape);
+    });
+}
+
+void tst_serverlongwork::statementStoppedAndBackendIdle()
+{
+    run(QStringLiteral("SELECT pg_backend_pid() FROM \":shop:lw_items\" LIMIT 1"));
+    QVERIFY(Form1->Query1->Active());
+    const QString backend = Form1->Query1->CellText(0, 0);
+
+    pressEscAt(700);
+    run(QStringLiteral("SELECT pg_sleep(60), id FROM \":shop:lw_items\""));
+    qInfo("the run ended %lld ms after Esc", m_sinceEsc.elapsed());
+    QCOMPARE(m_shown.size(), 1);
+    QVERIFY2(m_shown.first().startsWith(QStringLiteral("The work was stopped by the user")), qPrintable(m_shown.first()));
+    QVERIFY(!Form1->Query1->Active());
+    // The server cancelled the statement: the same backend is idle, and runs the next one.
+    QCOMPARE(scalar("shop", "SELECT state FROM pg_stat_activity WHERE pid = " + backend.toLatin1()),
+             QStringLiteral("idle"));
+    run(QStringLiteral("SELECT pg_backend_pid(), id FROM \":shop:lw_items\""));
+    QVERIFY(Form1->Query1->Active());
+    QCOMPARE(Form1->Query1->CellText(0, 0), backend);
+    QCOMPARE(m_shown.size(), 1);
+}
+
+void tst_serverlongwork::connectToSilentServerStopped()
+{
+    SilentPort silent;
+    QVERIFY(silent.port() > 0);
+    const QByteArray host = qgetenv("PGHOST");
+    const QByteArray port = qgetenv("PGPORT");
+    qputenv("PGHOST", "127.0.0.1");
+    qputenv("PGPORT", QByteArray::number(silent.port()));
+    pressEscAt(700);
+    run(QStringLiteral("SELECT * FROM \":lw_nowhere:t\""));
+    qInfo("the connect ended %lld ms after Esc", m_sinceEsc.elapsed());
+    host.isNull() ? qunsetenv("PGHOST") : qputenv("PGHOST", host);
+    qputenv("PGPORT", port);
+    QCOMPARE(m_shown.size(), 1);
+    QVERIFY2(m_shown.first().startsWith(QStringLiteral("The work was stopped by the user")), qPrintable(m_shown.first()));
+    QVERIFY(!Form1->Query1->Active());
+}
+
+void tst_serverlongwork::stoppedBackendThenEscAndClose()
+{
+    run(QStringLiteral("SELECT pg_backend_pid() AS pid, n FROM \":shop:lw_items\" "
+                       "CROSS JOIN generate_series(1, 10000000) AS n"));
+    TQuery* query = Form1->Query1;
+    QVERIFY(query->Active());
+    m_stoppedBackend = query->CellText(0, 0).toLongLong();
+    QVERIFY(m_stoppedBackend > 0);
+    QCOMPARE(::kill(pid_t(m_stoppedBackend), SIGSTOP), 0);
+
+    Form1->DBGrid1->setFocus();
+    pressEscAt(700);
+    QTest::keyClick(Form1->DBGrid1, Qt::Key_End, Qt::ControlModifier);
+    qInfo("the move ended %lld ms after Esc", m_sinceEsc.elapsed());
+    QVERIFY(query->Active());
+    QCOMPARE(query->RecNo(), 0);
+    QCOMPARE(m_shown, QStringList());
+
+    // Closed while the backend still does not answer: the window goes, and
+    // letting the result go does not wait for the server.
+    Form1->close();
+    QVERIFY(!Form1->isVisible());
+    QElapsedTimer closing;
+    closing.start();
+    delete Form1;
+    Form1 = nullptr;
+    ReplaceDefaultSession(nullptr);
+    // Before, this waited for the backend for ever.
+    qInfo("the result and its connection were let go in %lld ms", closing.elapsed());
+}
+
+VELMORA_TEST_MAIN(tst_serverlongwork)
+#include "tst_serverlongwork.moc"
