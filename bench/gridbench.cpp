@@ -15,6 +15,7 @@
 #include "engine/engines.h"
 #include "platform/application.h"
 #include "query/session.h"
+#include "query/silentuser.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -167,26 +168,11 @@ WindowFigures measureWindow()
     return measure::browseResult();
 }
 
-// The user's side of a session that watches no long work: nothing pumps the
-// window or asks about Esc while rows are read. What watching costs is
-// measured against it.
-class Unwatched : public LoginPrompt, public WaitPointer, public WorkMonitor {
-public:
-    bool askLogin(const QString&, DatabaseLogin&) override { return false; }
-    void beginHourglass() override {}
-    void endHourglass() override {}
-    void serverCall() override {}
-    void endSqlWait() override {}
-    bool keepGoing(WorkStage, qint64) override { return true; }
-    void beginWork(WorkStage) override {}
-    void endWork() override {}
-};
-
 // Ctrl+End over the same result, run afresh in a new session that watches
 // the work as the window does, or watches nothing.
 double ctrlEndIn(bool watched)
 {
-    static Unwatched user;
+    static SilentSessionUser user;
     Form1->Query1->Close();
     ReplaceDefaultSession(watched ? nullptr
                                   : std::make_unique<TSession>(makeStandardEngine(), makeServerEngine(), user, user, user));

@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include "database.h"
+#include "silentuser.h"
 #include "engine/engine.h"
 #include "engine/engineerror.h"
 #include "engine/engines.h"
@@ -15,20 +16,6 @@ std::unique_ptr<TSession>& defaultSession()
     return session;
 }
 
-// What a session shows and asks when nothing was installed: nothing, and
-// every login request is cancelled.
-class NoUser : public LoginPrompt, public WaitPointer, public WorkMonitor {
-public:
-    bool askLogin(const QString&, DatabaseLogin&) override { return false; }
-    void beginHourglass() override {}
-    void endHourglass() override {}
-    void serverCall() override {}
-    void endSqlWait() override {}
-    bool keepGoing(WorkStage, qint64) override { return true; }
-    void beginWork(WorkStage) override {}
-    void endWork() override {}
-};
-
 struct SessionUser {
     LoginPrompt* prompt;
     WaitPointer* pointer;
@@ -37,7 +24,7 @@ struct SessionUser {
 
 SessionUser& installedUser()
 {
-    static NoUser none;
+    static SilentSessionUser none;
     static SessionUser user{&none, &none, &none};
     return user;
 }

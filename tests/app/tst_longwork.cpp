@@ -6,6 +6,7 @@
 #include "app/sessionuser.h"
 #include "platform/messagebox.h"
 #include "query/session.h"
+#include "tests/sqlitefile.h"
 #include "tests/testapplication.h"
 
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
-#include <sqlite3.h>
 
 namespace {
 
@@ -97,26 +97,12 @@ void tst_longwork::init()
 
 void tst_longwork::exec(const QByteArray& sql)
 {
-    sqlite3* db = nullptr;
-    QCOMPARE(sqlite3_open(QFile::encodeName(m_folder.filePath(QStringLiteral("velmora.db"))).constData(), &db), SQLITE_OK);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error);
-    const QString message = QString::fromUtf8(error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-    QVERIFY2(rc == SQLITE_OK, qPrintable(message));
+    QCOMPARE(sqlitefile::exec(m_folder.filePath(QStringLiteral("velmora.db")), sql), QString());
 }
 
 qint64 tst_longwork::count(const QByteArray& table)
 {
-    sqlite3* db = nullptr;
-    sqlite3_open(QFile::encodeName(m_folder.filePath(QStringLiteral("velmora.db"))).constData(), &db);
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db, "SELECT count(*) FROM " + table, -1, &statement, nullptr);
-    const qint64 rows = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return rows;
+    return sqlitefile::integer(m_folder.filePath(QStringLiteral("velmora.db")), "SELECT count(*) FROM " + table);
 }
 
 void tst_longwork::run(const QString& statement)

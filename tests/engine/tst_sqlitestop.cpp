@@ -4,6 +4,7 @@
 // there, each row read once.
 #include "engine/engineerror.h"
 #include "engine/sqliteengine.h"
+#include "tests/sqlitefile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -92,14 +93,7 @@ void tst_sqlitestop::cleanup()
 // Outside the engine under test, on a connection of its own.
 void tst_sqlitestop::exec(const QByteArray& sql)
 {
-    sqlite3* db = nullptr;
-    QCOMPARE(sqlite3_open("velmora.db", &db), SQLITE_OK);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error);
-    const QString message = QString::fromUtf8(error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-    QVERIFY2(rc == SQLITE_OK, qPrintable(message));
+    QCOMPARE(sqlitefile::exec(QStringLiteral("velmora.db"), sql), QString());
 }
 
 qint64 tst_sqlitestop::count(const QByteArray& table)

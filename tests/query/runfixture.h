@@ -7,6 +7,7 @@
 #include "engine/sqliteengine.h"
 #include "query/query.h"
 #include "query/session.h"
+#include "tests/sqlitefile.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -66,14 +67,7 @@ public:
     // Runs SQL directly on the standard database, outside the session.
     void exec(const char* sql) const
     {
-        sqlite3* db = nullptr;
-        QCOMPARE(sqlite3_open(QFile::encodeName(path(QStringLiteral("velmora.db"))).constData(), &db), SQLITE_OK);
-        char* error = nullptr;
-        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
-        const QString message = QString::fromUtf8(error ? error : "");
-        sqlite3_free(error);
-        sqlite3_close(db);
-        QVERIFY2(rc == SQLITE_OK, qPrintable(message));
+        QCOMPARE(sqlitefile::exec(path(QStringLiteral("velmora.db")), sql), QString());
     }
 
 private:

@@ -12,6 +12,7 @@
 #include "query/resultfield.h"
 #include "query/session.h"
 #include "tests/platform/gridtext.h"
+#include "tests/sqlitefile.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -82,14 +83,7 @@ void tst_gridresults::init()
 
 void tst_gridresults::exec(const QByteArray& sql)
 {
-    sqlite3* db = nullptr;
-    QCOMPARE(sqlite3_open(QFile::encodeName(m_folder.filePath(QStringLiteral("velmora.db"))).constData(), &db), SQLITE_OK);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error);
-    const QString message = QString::fromUtf8(error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-    QVERIFY2(rc == SQLITE_OK, qPrintable(message));
+    QCOMPARE(sqlitefile::exec(m_folder.filePath(QStringLiteral("velmora.db")), sql), QString());
 }
 
 void tst_gridresults::run(const QString& statement)
