@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -261,6 +262,36 @@ private slots:
                {QStringLiteral("windowactivate"), QStringLiteral("--sync"), id, QStringLiteral("key"),
                 QStringLiteral("alt+F4")},
                m_display);
+        expectExitCodeZero();
+    }
+
+    // A statement that runs for ever used to freeze the window for good, Alt+F4
+    // included. Now the window paints its progress strip over the grid, and
+    // Alt+F4 stops the statement and ends the program as usual.
+    void altF4StopsLongRun()
+    {
+        QTemporaryDir folder;
+        m_program.setWorkingDirectory(folder.path());
+        startWindowManager();
+        startProgram({});
+        const QString id = findWindow();
+        QVERIFY2(!id.isEmpty(), "the window did not appear on the display");
+        const auto xdotool = [&](const QStringList& arguments) { output(QStringLiteral("xdotool"), arguments, m_display); };
+        const auto clickAt = [&](int x, int y) {
+            xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), id, QString::number(x), QString::number(y),
+                     QStringLiteral("click"), QStringLiteral("1")});
+        };
+        // The editor is at 8,176 of the client area, "SQL-Запрос" at 8,272,
+        // the grid at 8,8 (161 high).
+        clickAt(60, 200);
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"),
+                 QStringLiteral("SELECT count(*) FROM (WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c) "
+                                "SELECT i FROM c)")});
+        const QRgb gridBottom = shot(id, m_display).pixel(20, 160);
+        clickAt(44, 284);
+        QTRY_VERIFY_WITH_TIMEOUT(shot(id, m_display).pixel(20, 160) != gridBottom, 10000);
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id, QStringLiteral("key"),
+                 QStringLiteral("alt+F4")});
         expectExitCodeZero();
     }
 
