@@ -12,7 +12,7 @@ namespace {
 
 // libpq's connect_timeout in milliseconds, 0 for none. Its asynchronous
 // connect leaves the timeout to the caller; read as libpq reads it, a value
-// below 2 seconds waits 2.
+// below 2 seconds waits 2, for each host tried.
 qint64 connectTimeoutMs(PGconn* connection)
 {
     PQconninfoOption* options = PQconninfo(connection);
@@ -26,6 +26,14 @@ qint64 connectTimeoutMs(PGconn* connection)
     return std::max<qint64>(seconds, 2) * 1000;
 }
 
+// The host and port libpq is trying now.
+QByteArray target(PGconn* connection)
+{
+    const char* host = PQhost(connection);
+    const char* port = PQport(connection);
+    return QByteArray(host ? host : "") + ':' + (port ? port : "");
+}
+
 }  // namespace
 
 PGconn* pgConnect(const char* const* keywords, const char* const* values, WorkCheck& check, const QString& alias)
@@ -36,12 +44,17 @@ PGconn* pgConnect(const char* const* keywords, const char* const* values, WorkCh
     const qint64 timeoutMs = connectTimeoutMs(connection);
     QElapsedTimer clock;
     clock.start();
+    QByteArray tried = target(connection);
     // As libpq's own loop begins: as if the last poll had asked to write.
     PostgresPollingStatusType state = PGRES_POLLING_WRITING;
     while (state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
         if (!check.keepGoing(WorkStage::Connecting, 0)) {
             PQfinish(connection);
-            throw pgStoppedBefore();
+            throw pgStoppedByDriver();
+        }
+        if (const QByteArray now = target(connection); now != tried) {
+            tried = now;
+            clock.restart();
         }
         if (timeoutMs > 0 && clock.elapsed() >= timeoutMs) {
             PQfinish(connection);

@@ -66,7 +66,7 @@ EStopped pgStopped(const PGresult* result, PGconn* connection)
     return EStopped(failure.ErrorCode(), std::move(stack));
 }
 
-EStopped pgStoppedBefore()
+EStopped pgStoppedByDriver()
 {
     return EStopped(pgSqlStateCode("57014"), {{QStringLiteral("SQLSTATE 57014"), QString()}});
 }

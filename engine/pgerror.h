@@ -31,9 +31,9 @@ int pgResultCode(const PGresult* result);
 // with the rest of its failure.
 EStopped pgStopped(const PGresult* result, PGconn* connection);
 
-// A stop before the command was sent, or while connecting: nothing reached
-// the server.
-EStopped pgStoppedBefore();
+// A stop the driver answers itself: before a command was sent, while
+// connecting, or a result whose rows it gave up.
+EStopped pgStoppedByDriver();
 
 // A stop the server did not answer in time: the connection has been let go,
 // and the server ends what it was doing when it notices.

@@ -109,7 +109,8 @@ void PgFetchCursor::endFetch()
 
 // Ends the FETCH a stop left under way without asking anyone, keeping its
 // rows; when the server does not let it end well, the result fails from here
-// on.
+// on and its own transaction, aborted, is rolled back at once, so that the
+// connection's next command does not land in it.
 void PgFetchCursor::settleFetch()
 {
     if (!m_inFlight)
@@ -117,7 +118,11 @@ void PgFetchCursor::settleFetch()
     m_link->setBeforeNextCommand(nullptr);
     if (!m_link->endQuietly([this](const PGresult* row) { keepRow(row); })) {
         m_inFlight = false;
-        m_failure = pgStoppedUnanswered();
+        m_failure = pgStoppedByDriver();
+        if (m_ownTransaction && m_open) {
+            m_open = false;
+            m_link->execQuietly("ROLLBACK");
+        }
         return;
     }
     m_inFlight = false;

@@ -78,7 +78,7 @@ void PgLink::send(const Sender& sender, bool singleRow)
     Q_ASSERT(!m_taking);
     // A stop holds until the work ends: nothing more is sent for it.
     if (!m_check.keepGoing(WorkStage::Running, 0))
-        throw pgStoppedBefore();
+        throw pgStoppedByDriver();
     if (!sender(m_connection))
         throw pgError(nullptr, m_connection);
     if (singleRow)

@@ -87,6 +87,8 @@ VELMORA_PQ(PGTransactionStatusType, PQtransactionStatus, (const PGconn* conn), (
 VELMORA_PQ(char*, PQerrorMessage, (const PGconn* conn), (conn))
 VELMORA_PQ(char*, PQuser, (const PGconn* conn), (conn))
 VELMORA_PQ(char*, PQdb, (const PGconn* conn), (conn))
+VELMORA_PQ(char*, PQhost, (const PGconn* conn), (conn))
+VELMORA_PQ(char*, PQport, (const PGconn* conn), (conn))
 VELMORA_PQ(const char*, PQparameterStatus, (const PGconn* conn, const char* paramName), (conn, paramName))
 VELMORA_PQ(int, PQlibVersion, (void), ())
 VELMORA_PQ(int, PQsocket, (const PGconn* conn), (conn))

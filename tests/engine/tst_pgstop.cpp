@@ -122,6 +122,7 @@ private slots:
     void stoppedWriteLeavesTableUnchanged();
     void readingStoppedBetweenRowsThenContinued();
     void closingAResultWhoseRowsAreUnderWay();
+    void nextStatementEndsRowsUnderWay();
     void silentServerConnect_data();
     void silentServerConnect();
     void stoppedBackendWhileReading();
@@ -316,6 +317,41 @@ void tst_pgstop::closingAResultWhoseRowsAreUnderWay()
     m_statements.clear();
     QCOMPARE(PQtransactionStatus(m_shop->link()->handle()), PQTRANS_IDLE);
     QCOMPARE(integer("SELECT 42"), 42);
+}
+
+void tst_pgstop::nextStatementEndsRowsUnderWay()
+{
+    // The connection's next command first ends the FETCH a stop left under
+    // way: its rows are kept for the result, or the result fails; no row is
+    // lost or read twice, and the command runs.
+    constexpr int total = 20000;
+    auto cursor = select("SELECT n, repeat('x', 2000) FROM generate_series(1, 20000) AS n");
+    std::vector<Row> rows;
+    QCOMPARE(cursor->fetch(0, 10, rows), 10);
+    m_check.stopAtRows(500);
+    try {
+        cursor->fetchLast(1, rows);
+        QFAIL("not stopped");
+    } catch (const EStopped&) {
+    }
+    QVERIFY(m_shop->link()->pending());
+    m_check.reset();
+    QCOMPARE(integer("SELECT 42"), 42);
+    QVERIFY(!m_shop->link()->pending());
+    rows.clear();
+    try {
+        QCOMPARE(cursor->fetchLast(1, rows), total - 1);
+    } catch (const EDBEngineError& e) {
+        QVERIFY2(e.Message().startsWith(EStopped::StoppedText()), qPrintable(e.Message()));
+        return;   // given up: the rows it had stay readable
+    }
+    rows.clear();
+    QCOMPARE(cursor->fetch(0, total, rows), total);
+    int misplaced = 0;
+    for (int i = 0; i < total; ++i)
+        if (rows[size_t(i)].at(0).integer != i + 1)
+            ++misplaced;
+    QCOMPARE(misplaced, 0);
 }
 
 void tst_pgstop::silentServerConnect_data()
