@@ -148,8 +148,16 @@ void PgFetchCursor::finish()
 {
     if (!m_open)
         return;
-    m_open = false;
     // What the query's functions wrote is committed here, as at any other end
-    // of the result; a failure to commit is the result's failure.
-    m_link->exec(m_ownTransaction ? QByteArray("COMMIT") : "CLOSE " + m_name);
+    // of the result; a failure to commit is the result's failure. Stopped
+    // before it ended, the transaction is still the cursor's to end.
+    try {
+        m_link->exec(m_ownTransaction ? QByteArray("COMMIT") : "CLOSE " + m_name);
+    } catch (const EStopped&) {
+        throw;
+    } catch (...) {
+        m_open = false;
+        throw;
+    }
+    m_open = false;
 }
