@@ -22,7 +22,7 @@ PgFetchCursor::~PgFetchCursor()
     // answer loses the connection instead. Ending the transaction closes the
     // cursor with it; within the user's own transaction only the cursor is
     // closed. After a failure (a cancelled FETCH) COMMIT rolls back.
-    settleFetch();
+    settleFetch(false);
     if (m_open)
         m_link->execQuietly(m_ownTransaction ? QByteArray("COMMIT") : "CLOSE " + m_name);
 }
@@ -82,7 +82,7 @@ void PgFetchCursor::takeFetch()
         m_link->takeRows([this](const PGresult* row) { keepRow(row); }, m_rowsTaken - m_got);
     } catch (const EStopped& stopped) {
         if (m_link->pending()) {
-            m_link->setBeforeNextCommand([this] { settleFetch(); });
+            m_link->setBeforeNextCommand([this] { settleFetch(true); });
             throw;
         }
         m_inFlight = false;   // cancelled: the transaction is aborted
@@ -108,15 +108,18 @@ void PgFetchCursor::endFetch()
 }
 
 // Ends the FETCH a stop left under way without asking anyone, keeping its
-// rows; when the server does not let it end well, the result fails from here
+// rows when the result goes on (keepRows); when the server does not let it end well, the result fails from here
 // on and its own transaction, aborted, is rolled back at once, so that the
 // connection's next command does not land in it.
-void PgFetchCursor::settleFetch()
+void PgFetchCursor::settleFetch(bool keepRows)
 {
     if (!m_inFlight)
         return;
     m_link->setBeforeNextCommand(nullptr);
-    if (!m_link->endQuietly([this](const PGresult* row) { keepRow(row); })) {
+    PgRowSink keep;
+    if (keepRows)
+        keep = [this](const PGresult* row) { keepRow(row); };
+    if (!m_link->endQuietly(keep)) {
         m_inFlight = false;
         m_failure = pgStoppedByDriver();
         if (m_ownTransaction && m_open) {

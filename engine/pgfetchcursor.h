@@ -47,7 +47,7 @@ private:
     void fetchBatch(qint64 count);
     void takeFetch();
     void endFetch();
-    void settleFetch();
+    void settleFetch(bool keepRows);
     void keepRow(const PGresult* row);
     void finish();
 

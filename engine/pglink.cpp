@@ -145,7 +145,7 @@ PgResult PgLink::take(const PgRowSink& onRow, qint64 rowsBefore, bool stopBetwee
 PgResult PgLink::stopCommand(const PgRowSink& onRow)
 {
     pgCancel(m_connection, kCancelSendMs);
-    if (!drain(onRow, kStopGraceMs)) {
+    if (!drain(onRow, kStopGraceMs, kStopCapMs)) {
         abandon();
         throw pgStoppedUnanswered();
     }
@@ -165,25 +165,32 @@ PgResult PgLink::outcome()
     return taken.outcome(m_connection);
 }
 
-// Takes results for at most ms; true once the command's last has come.
-bool PgLink::drain(const PgRowSink& onRow, int ms)
+// Takes results until the command's last has come (true), or until the
+// server has sent nothing for silentMs or capMs have passed in all (false):
+// a server still sending is given the time its data takes, up to the cap.
+bool PgLink::drain(const PgRowSink& onRow, int silentMs, int capMs)
 {
     QElapsedTimer clock;
     clock.start();
+    qint64 lastInput = 0;
     while (!m_taking->takeArrived(m_connection, onRow)) {
-        const qint64 rest = ms - clock.elapsed();
+        const qint64 now = clock.elapsed();
+        const qint64 rest = std::min(silentMs - (now - lastInput), capMs - now);
         if (rest <= 0)
             return false;
         m_check.keepGoing(WorkStage::Running, 0);   // the window paints; the answer is known
-        awaitInput(int(std::min<qint64>(kPgPollMs, rest)));
+        if (awaitInput(int(std::min<qint64>(kPgPollMs, rest))))
+            lastInput = clock.elapsed();
     }
     return true;
 }
 
-void PgLink::awaitInput(int ms)
+bool PgLink::awaitInput(int ms)
 {
-    if (pgWaitSocket(PQsocket(m_connection), POLLIN, ms))
-        PQconsumeInput(m_connection);
+    if (!pgWaitSocket(PQsocket(m_connection), POLLIN, ms))
+        return false;
+    PQconsumeInput(m_connection);
+    return true;
 }
 
 bool PgLink::endQuietly(const PgRowSink& onRow)
@@ -194,10 +201,11 @@ bool PgLink::endQuietly(const PgRowSink& onRow)
         m_taking.reset();
         return false;
     }
-    bool ended = drain(onRow, kFinishMs);
+    // Finishing keeps a transaction of the user's whole; a cancel would abort it.
+    bool ended = drain(onRow, kStopGraceMs, kFinishCapMs);
     if (!ended) {
         pgCancel(m_connection, kCancelSendMs);
-        ended = drain(onRow, kStopGraceMs);
+        ended = drain(onRow, kStopGraceMs, kFinishCapMs);
     }
     if (!ended) {
         abandon();
@@ -219,7 +227,7 @@ void PgLink::execQuietly(const QByteArray& sql)
     m_taking.emplace();
     // Not cancelled when slow: a COMMIT or ROLLBACK cut short is the
     // server's to end, which it does when the connection goes.
-    if (!flushQuietly(kQuietMs) || !drain({}, kQuietMs)) {
+    if (!flushQuietly(kQuietMs) || !drain({}, kQuietMs, kQuietMs)) {
         abandon();
         return;
     }

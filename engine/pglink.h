@@ -104,10 +104,14 @@ public:
     // decides it.
     qint64 moneyScale();
 
-    // How long the link waits for a stopped command's end before it lets the
-    // connection go, and how long cleaning up waits at most, milliseconds.
+    // Milliseconds. A stopped command's end is awaited while the server sends
+    // something at least every kStopGraceMs, up to kStopCapMs; ending a
+    // command left under way, up to kFinishCapMs before the cancel and as long
+    // after it; a command for cleaning up, kQuietMs at most. A server silent
+    // that long loses the connection.
     static constexpr int kStopGraceMs = 150;
-    static constexpr int kFinishMs = 200;
+    static constexpr int kStopCapMs = 500;
+    static constexpr int kFinishCapMs = 250;
     static constexpr int kQuietMs = 250;
 
 private:
@@ -117,8 +121,8 @@ private:
     PgResult take(const PgRowSink& onRow, qint64 rowsBefore, bool stopBetweenRows);
     PgResult stopCommand(const PgRowSink& onRow);
     PgResult outcome();
-    bool drain(const PgRowSink& onRow, int ms);
-    void awaitInput(int ms);
+    bool drain(const PgRowSink& onRow, int silentMs, int capMs);
+    bool awaitInput(int ms);
     void runBeforeNext();
     void abandon();
 
