@@ -1,24 +1,24 @@
 #include "pgcancel.h"
 
-#include <chrono>
-#include <future>
-#include <memory>
+#include <system_error>
 #include <thread>
 
-bool pgCancel(PGconn* connection, int waitMs)
+bool pgCancel(PGconn* connection)
 {
     PGcancel* cancel = PQgetCancel(connection);
     if (!cancel)
         return false;
-    auto taken = std::make_shared<std::promise<bool>>();
-    std::future<bool> answer = taken->get_future();
-    std::thread([cancel, taken] {
-        char error[256];
-        const bool sent = PQcancel(cancel, error, int(sizeof error)) == 1;
+    try {
+        std::thread([cancel] {
+            char error[256];
+            PQcancel(cancel, error, int(sizeof error));
+            PQfreeCancel(cancel);
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: the server is not asked, and the wait for its
+        // answer ends as for a server that does not answer.
         PQfreeCancel(cancel);
-        taken->set_value(sent);
-    }).detach();
-    if (answer.wait_for(std::chrono::milliseconds(waitMs)) != std::future_status::ready)
         return false;
-    return answer.get();
+    }
+    return true;
 }

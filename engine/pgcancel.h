@@ -4,8 +4,9 @@
 
 #include <libpq-fe.h>
 
-// Sends the request for connection's backend and waits at most waitMs for the
-// server to take it; true when it did. libpq's request blocks while it
-// connects, so it is made on a thread of its own that owns everything it
-// uses: a server that does not answer holds that thread, not the caller.
-bool pgCancel(PGconn* connection, int waitMs);
+// Sends the request for connection's backend, without waiting for it: the
+// server's answer shows on the connection itself, as the end of the command.
+// libpq's request blocks while it connects, so it is made on a thread of its
+// own that owns everything it uses: a server that does not answer holds that
+// thread, never the caller. False when no request could be made.
+bool pgCancel(PGconn* connection);

@@ -8,13 +8,6 @@
 #include <QElapsedTimer>
 #include <poll.h>
 
-namespace {
-
-// How long the cancel request may take to reach the server.
-constexpr int kCancelSendMs = 100;
-
-}  // namespace
-
 PgLink::PgLink(PGconn* connection, QString alias, const std::function<void()>* report, WorkCheck& check)
     : m_connection(connection), m_alias(std::move(alias)), m_report(report), m_check(check)
 {
@@ -144,7 +137,7 @@ PgResult PgLink::take(const PgRowSink& onRow, qint64 rowsBefore, bool stopBetwee
 // before the cancel reached it stands as it came.
 PgResult PgLink::stopCommand(const PgRowSink& onRow)
 {
-    pgCancel(m_connection, kCancelSendMs);
+    pgCancel(m_connection);
     if (!drain(onRow, kStopGraceMs, kStopCapMs)) {
         abandon();
         throw pgStoppedUnanswered();
@@ -204,7 +197,7 @@ bool PgLink::endQuietly(const PgRowSink& onRow)
     // Finishing keeps a transaction of the user's whole; a cancel would abort it.
     bool ended = drain(onRow, kStopGraceMs, kFinishCapMs);
     if (!ended) {
-        pgCancel(m_connection, kCancelSendMs);
+        pgCancel(m_connection);
         ended = drain(onRow, kStopGraceMs, kFinishCapMs);
     }
     if (!ended) {
