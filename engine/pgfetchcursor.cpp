@@ -59,7 +59,8 @@ void PgFetchCursor::fetchBatch(qint64 count)
     const QByteArray command = "FETCH FORWARD " + QByteArray::number(count) + " FROM " + m_name;
     ServerCall call(m_link->report());
     try {
-        m_link->sendRows([&command](PGconn* connection) { return PQsendQuery(connection, command.constData()); });
+        m_link->sendRows([&command](PGconn* connection) { return PQsendQuery(connection, command.constData()); },
+                         m_rowsTaken);
     } catch (const EStopped&) {
         throw;   // nothing was sent
     } catch (const EDBEngineError& failure) {
@@ -108,9 +109,10 @@ void PgFetchCursor::endFetch()
 }
 
 // Ends the FETCH a stop left under way without asking anyone, keeping its
-// rows when the result goes on (keepRows); when the server does not let it end well, the result fails from here
-// on and its own transaction, aborted, is rolled back at once, so that the
-// connection's next command does not land in it.
+// rows when the result goes on (keepRows). When the server does not let it
+// end well, the result fails from here on and its own transaction, aborted,
+// is rolled back at once, so that the connection's next command does not
+// land in it.
 void PgFetchCursor::settleFetch(bool keepRows)
 {
     if (!m_inFlight)

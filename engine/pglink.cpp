@@ -48,13 +48,13 @@ PgResult PgLink::exec(const QByteArray& sql)
 
 PgResult PgLink::command(const Sender& sender, const PgRowSink& onRow)
 {
-    send(sender, bool(onRow));
+    send(sender, bool(onRow), WorkStage::Running, 0);
     return take(onRow, 0, false);
 }
 
-void PgLink::sendRows(const Sender& sender)
+void PgLink::sendRows(const Sender& sender, qint64 rowsBefore)
 {
-    send(sender, true);
+    send(sender, true, rowsBefore > 0 ? WorkStage::Reading : WorkStage::Running, rowsBefore);
 }
 
 PgResult PgLink::takeRows(const PgRowSink& onRow, qint64 rowsBefore)
@@ -63,26 +63,26 @@ PgResult PgLink::takeRows(const PgRowSink& onRow, qint64 rowsBefore)
     return take(onRow, rowsBefore, true);
 }
 
-void PgLink::send(const Sender& sender, bool singleRow)
+void PgLink::send(const Sender& sender, bool singleRow, WorkStage stage, qint64 rows)
 {
     runBeforeNext();
     if (!m_connection)
         throw pgConnectionClosed();
     Q_ASSERT(!m_taking);
     // A stop holds until the work ends: nothing more is sent for it.
-    if (!m_check.keepGoing(WorkStage::Running, 0))
+    if (!m_check.keepGoing(stage, rows))
         throw pgStoppedByDriver();
     if (!sender(m_connection))
         throw pgError(nullptr, m_connection);
     if (singleRow)
         PQsetSingleRowMode(m_connection);
     m_taking.emplace();
-    flush();
+    flush(stage, rows);
 }
 
 // Sends what libpq holds of the command. A stop while the server is not
 // reading waits a moment for it, then lets the connection go.
-void PgLink::flush()
+void PgLink::flush(WorkStage stage, qint64 rows)
 {
     for (;;) {
         const int left = PQflush(m_connection);
@@ -90,7 +90,7 @@ void PgLink::flush()
             return;
         if (left < 0)
             return;   // the connection failed: taking the results reports it
-        if (!m_check.keepGoing(WorkStage::Running, 0)) {
+        if (!m_check.keepGoing(stage, rows)) {
             if (flushQuietly(kStopGraceMs))
                 return;   // sent: taking its results sees the stop and cancels it
             abandon();

@@ -73,7 +73,7 @@ public:
     // takes its results. rowsBefore: the rows of the result taken before it.
     // A stop before the first row cancels it; after, takeRows raises EStopped
     // and the rest stays under way (pending), for the next takeRows.
-    void sendRows(const Sender& sender);
+    void sendRows(const Sender& sender, qint64 rowsBefore);
     PgResult takeRows(const PgRowSink& onRow, qint64 rowsBefore);
     bool pending() const { return m_taking.has_value(); }
 
@@ -115,8 +115,8 @@ public:
     static constexpr int kQuietMs = 250;
 
 private:
-    void send(const Sender& sender, bool singleRow);
-    void flush();
+    void send(const Sender& sender, bool singleRow, WorkStage stage, qint64 rows);
+    void flush(WorkStage stage, qint64 rows);
     bool flushQuietly(int ms);
     PgResult take(const PgRowSink& onRow, qint64 rowsBefore, bool stopBetweenRows);
     PgResult stopCommand(const PgRowSink& onRow);
