@@ -26,6 +26,11 @@ public:
     {
         ++m_calls;
         m_stages |= 1 << int(stage);
+        const QString name = stageName(stage);
+        if (m_sequence.isEmpty() || m_sequence.last() != name)
+            m_sequence << name;
+        if (stage == WorkStage::Reading)
+            m_readingRows << rowsRead;
         if (m_afterMs >= 0 && m_clock.elapsed() >= m_afterMs)
             return false;
         return !(m_atRows >= 0 && stage == WorkStage::Reading && rowsRead >= m_atRows);
@@ -43,11 +48,28 @@ public:
         m_atRows = -1;
         m_calls = 0;
         m_stages = 0;
+        m_sequence.clear();
+        m_readingRows.clear();
     }
+    // The stages asked about, in order, each once for a stretch of questions.
+    QString sequence() const { return m_sequence.join(u' '); }
+    const QList<qint64>& readingRows() const { return m_readingRows; }
     qint64 calls() const { return m_calls; }
     bool asked(WorkStage stage) const { return m_stages & (1 << int(stage)); }
 
 private:
+    static QString stageName(WorkStage stage)
+    {
+        switch (stage) {
+        case WorkStage::Connecting: return QStringLiteral("connecting");
+        case WorkStage::Running: return QStringLiteral("running");
+        case WorkStage::Reading: return QStringLiteral("reading");
+        }
+        return {};
+    }
+
+    QStringList m_sequence;
+    QList<qint64> m_readingRows;
     QElapsedTimer m_clock;
     int m_afterMs = -1;
     qint64 m_atRows = -1;
@@ -117,6 +139,7 @@ private slots:
     void init();
     void cleanup();
 
+    void stagesAsked();
     void runningStatementCancelledBackendIdle();
     void stoppedWriteLeavesTableUnchanged_data();
     void stoppedWriteLeavesTableUnchanged();
@@ -201,6 +224,23 @@ QString tst_pgstop::backendState(qint64 pid)
     cursor->fetch(0, 1, rows);
     m_statements.clear();
     return QString::fromUtf8(rows.at(0).at(0).bytes);
+}
+
+void tst_pgstop::stagesAsked()
+{
+    // Connecting, then running (prepare, BEGIN, DECLARE, the first FETCH),
+    // then reading, with the rows taken before each question.
+    m_shop.reset();
+    m_check.reset();
+    init();
+    auto cursor = select("SELECT n FROM generate_series(1, 5000) AS n");
+    std::vector<Row> rows;
+    QCOMPARE(cursor->fetch(0, 10, rows), 10);
+    QCOMPARE(cursor->fetch(10, 3000, rows), 3000);
+    QCOMPARE(m_check.sequence(), QStringLiteral("connecting running reading"));
+    QVERIFY(m_check.readingRows().contains(10));   // as the second FETCH is sent
+    for (const qint64 n : m_check.readingRows())
+        QVERIFY2(n >= 1 && n <= 3010, qPrintable(QString::number(n)));
 }
 
 void tst_pgstop::runningStatementCancelledBackendIdle()
