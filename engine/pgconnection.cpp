@@ -47,19 +47,16 @@ std::unique_ptr<Statement> PgConnection::prepare(const QByteArray& ansiText)
         throw pgRefusal("22021", nulCharacterRefusal(nul), nulCharacterAdvice());
     const QByteArray text = numberedParameters(codepage::toUnicode(ansiText).toUtf8());
     m_link->keepIsoDates();
-    PGconn* connection = m_link->handle();
     PgResult described;
     {
         ServerCall call(m_link->report());
         // The unnamed statement, only to be described: the next simple query
         // or preparation drops it. A text of more than one statement is
         // refused here by the server.
-        const PgResult prepared(PQprepare(connection, "", text.constData(), 0, nullptr));
-        if (pgResultKind(prepared.get()) != PgResultKind::Completed)
-            throw pgError(prepared.get(), connection);
-        described.reset(PQdescribePrepared(connection, ""));
-        if (pgResultKind(described.get()) != PgResultKind::Completed)
-            throw pgError(described.get(), connection);
+        m_link->command([&text](PGconn* connection) {
+            return PQsendPrepare(connection, "", text.constData(), 0, nullptr);
+        });
+        described = m_link->command([](PGconn* connection) { return PQsendDescribePrepared(connection, ""); });
     }
     std::vector<PgColumn> columns;
     bool money = false;

@@ -1,5 +1,6 @@
 #include "pgengine.h"
 
+#include "pgconnect.h"
 #include "pgconnection.h"
 #include "pgerror.h"
 #include "pglink.h"
@@ -80,8 +81,7 @@ PGconn* PgEngine::attempt(const char* nameKeyword, const QByteArray& alias, cons
     keywords.push_back(nullptr);
     values.push_back(nullptr);
     ServerCall call(&onServerCall);
-    // expand_dbname 0: the alias is a name, never read as connection parameters.
-    return PQconnectdbParams(keywords.data(), values.data(), 0);
+    return pgConnect(keywords.data(), values.data(), *workCheck, QString::fromUtf8(alias));
 }
 
 std::unique_ptr<PgConnection> PgEngine::connect(const QString& alias, const DatabaseLogin* login)
@@ -105,7 +105,7 @@ std::unique_ptr<PgConnection> PgEngine::connect(const QString& alias, const Data
         throw failure;
     }
     PQsetNoticeProcessor(connection, ignoreNotice, nullptr);
-    auto link = std::make_shared<PgLink>(connection, alias, &onServerCall);
+    auto link = std::make_shared<PgLink>(connection, alias, &onServerCall, *workCheck);
     link->keepIsoDates();
     return std::make_unique<PgConnection>(std::move(link));
 }

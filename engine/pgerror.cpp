@@ -37,7 +37,11 @@ EDBEngineError pgError(const PGresult* result, PGconn* connection)
 
 EDBEngineError pgConnectError(PGconn* connection, const QString& alias)
 {
-    const QString message = connection ? text(PQerrorMessage(connection)) : QStringLiteral("out of memory");
+    return pgConnectFailure(connection ? text(PQerrorMessage(connection)) : QStringLiteral("out of memory"), alias);
+}
+
+EDBEngineError pgConnectFailure(const QString& message, const QString& alias)
+{
     return EDBEngineError(pgSqlStateCode("08001"), message,
                           {{QStringLiteral("SQLSTATE 08001"),
                             QStringLiteral("The database of alias \"%1\" cannot be connected.").arg(alias)}});
@@ -46,4 +50,37 @@ EDBEngineError pgConnectError(PGconn* connection, const QString& alias)
 EDBEngineError pgRefusal(const char* sqlState, const QString& what, const QString& detail)
 {
     return EDBEngineError(pgSqlStateCode(sqlState), what, {{QString(), detail}});
+}
+
+int pgResultCode(const PGresult* result)
+{
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    return state ? pgSqlStateCode(state) : 0;
+}
+
+EStopped pgStopped(const PGresult* result, PGconn* connection)
+{
+    const EDBEngineError failure = pgError(result, connection);
+    std::vector<EngineErrorEntry> stack = failure.Stack();
+    stack.insert(stack.begin(), {QString(), text(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY))});
+    return EStopped(failure.ErrorCode(), std::move(stack));
+}
+
+EStopped pgStoppedByDriver()
+{
+    return EStopped(pgSqlStateCode("57014"), {{QStringLiteral("SQLSTATE 57014"), QString()}});
+}
+
+EStopped pgStoppedUnanswered()
+{
+    return EStopped(pgSqlStateCode("57014"),
+                    {{QStringLiteral("SQLSTATE 57014"),
+                      QStringLiteral("The server did not answer the stop in time; the connection to it was closed.")}});
+}
+
+EDBEngineError pgConnectionClosed()
+{
+    return EDBEngineError(pgSqlStateCode("08003"),
+                          QStringLiteral("The connection to the server was closed after a stop it did not answer"),
+                          {{QStringLiteral("SQLSTATE 08003"), QString()}});
 }

@@ -18,8 +18,11 @@ PgFetchCursor::PgFetchCursor(std::shared_ptr<PgLink> link, QByteArray name, cons
 
 PgFetchCursor::~PgFetchCursor()
 {
-    // Ending the transaction closes the cursor with it; within the user's own
-    // transaction only the cursor is closed. After a failure COMMIT rolls back.
+    // A FETCH under way ends first, within a moment; a server that does not
+    // answer loses the connection instead. Ending the transaction closes the
+    // cursor with it; within the user's own transaction only the cursor is
+    // closed. After a failure (a cancelled FETCH) COMMIT rolls back.
+    settleFetch(false);
     if (m_open)
         m_link->execQuietly(m_ownTransaction ? QByteArray("COMMIT") : "CLOSE " + m_name);
 }
@@ -28,6 +31,10 @@ PgFetchCursor::~PgFetchCursor()
 // asking the server for no row beyond `rows`.
 void PgFetchCursor::readUpTo(qint64 rows)
 {
+    if (m_inFlight) {
+        ServerCall call(m_link->report());
+        takeFetch();
+    }
     while (m_rowsTaken < rows && !m_ended) {
         if (m_failure)
             throw *m_failure;
@@ -48,44 +55,114 @@ qint64 PgFetchCursor::batchRows() const
 
 void PgFetchCursor::fetchBatch(qint64 count)
 {
-    Q_ASSERT(!m_ended && !m_failure && count > 0);
-    PGconn* connection = m_link->handle();
+    Q_ASSERT(!m_ended && !m_failure && !m_inFlight && count > 0);
     const QByteArray command = "FETCH FORWARD " + QByteArray::number(count) + " FROM " + m_name;
-    qint64 got = 0;
-    std::optional<EDatabaseError> spoolFailure;
+    ServerCall call(m_link->report());
     try {
-        ServerCall call(m_link->report());
-        if (!PQsendQuery(connection, command.constData()))
-            throw pgError(nullptr, connection);
-        PQsetSingleRowMode(connection);
-        takePgResults(connection, [&](const PGresult* row) {
-            ++got;
-            try {
-                spoolPgRow(m_spool, row, 0, m_columns, m_moneyScale);
-            } catch (const EDatabaseError& e) {
-                // The row is kept all the same (RowSpool::endRow), and so
-                // are the rest of the batch's: the next attempt writes them.
-                if (!spoolFailure)
-                    spoolFailure = e;
-            }
-        });
+        m_link->sendRows([&command](PGconn* connection) { return PQsendQuery(connection, command.constData()); },
+                         m_rowsTaken);
+    } catch (const EStopped&) {
+        throw;   // nothing was sent
     } catch (const EDBEngineError& failure) {
-        m_rowsTaken += got;
         m_failure = failure;
         throw;
     }
-    m_rowsTaken += got;
-    m_ended = got < count;
-    if (spoolFailure)
-        throw *spoolFailure;
+    m_inFlight = true;
+    m_asked = count;
+    m_got = 0;
+    takeFetch();
+}
+
+// Takes the rows of the FETCH under way. Stopped between two rows, the rest
+// stays under way: the next read goes on with it, and the connection's next
+// command first ends it.
+void PgFetchCursor::takeFetch()
+{
+    m_link->setBeforeNextCommand(nullptr);
+    try {
+        m_link->takeRows([this](const PGresult* row) { keepRow(row); }, m_rowsTaken - m_got);
+    } catch (const EStopped& stopped) {
+        if (m_link->pending()) {
+            m_link->setBeforeNextCommand([this] { settleFetch(true); });
+            throw;
+        }
+        m_inFlight = false;   // cancelled: the transaction is aborted
+        m_failure = stopped;
+        throw;
+    } catch (const EDBEngineError& failure) {
+        m_inFlight = false;
+        m_failure = failure;
+        throw;
+    }
+    endFetch();
+}
+
+void PgFetchCursor::endFetch()
+{
+    m_inFlight = false;
+    m_ended = m_got < m_asked;
+    if (m_spoolFailure) {
+        const EDatabaseError failure = *m_spoolFailure;
+        m_spoolFailure.reset();
+        throw failure;
+    }
+}
+
+// Ends the FETCH a stop left under way without asking anyone, keeping its
+// rows when the result goes on (keepRows). When the server does not let it
+// end well, the result fails from here on and its own transaction, aborted,
+// is rolled back at once, so that the connection's next command does not
+// land in it.
+void PgFetchCursor::settleFetch(bool keepRows)
+{
+    if (!m_inFlight)
+        return;
+    m_link->setBeforeNextCommand(nullptr);
+    PgRowSink keep;
+    if (keepRows)
+        keep = [this](const PGresult* row) { keepRow(row); };
+    if (!m_link->endQuietly(keep)) {
+        m_inFlight = false;
+        m_failure = pgStoppedByDriver();
+        if (m_ownTransaction && m_open) {
+            m_open = false;
+            m_link->execQuietly("ROLLBACK");
+        }
+        return;
+    }
+    m_inFlight = false;
+    m_ended = m_got < m_asked;
+    m_spoolFailure.reset();   // the next read writes the kept rows again
+}
+
+void PgFetchCursor::keepRow(const PGresult* row)
+{
+    ++m_got;
+    ++m_rowsTaken;
+    try {
+        spoolPgRow(m_spool, row, 0, m_columns, m_moneyScale);
+    } catch (const EDatabaseError& e) {
+        // The row is kept all the same (RowSpool::endRow), and so are the
+        // rest of the batch's: the next attempt writes them.
+        if (!m_spoolFailure)
+            m_spoolFailure = e;
+    }
 }
 
 void PgFetchCursor::finish()
 {
     if (!m_open)
         return;
-    m_open = false;
     // What the query's functions wrote is committed here, as at any other end
-    // of the result; a failure to commit is the result's failure.
-    m_link->exec(m_ownTransaction ? QByteArray("COMMIT") : "CLOSE " + m_name);
+    // of the result; a failure to commit is the result's failure. Stopped
+    // before it ended, the transaction is still the cursor's to end.
+    try {
+        m_link->exec(m_ownTransaction ? QByteArray("COMMIT") : "CLOSE " + m_name);
+    } catch (const EStopped&) {
+        throw;
+    } catch (...) {
+        m_open = false;
+        throw;
+    }
+    m_open = false;
 }

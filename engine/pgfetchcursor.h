@@ -13,8 +13,10 @@
 #include <optional>
 
 // Invariants: rows are taken from the server in order, each once, and only
-// up to the last one asked for; every row taken is in the spool; the
-// server's cursor is open until its last row has been taken. Once the result
+// up to the last one asked for (or the end of a FETCH that a stop left under
+// way: its rest is taken by the next read, or before the connection's next
+// command); every row taken is in the spool; the server's cursor is open
+// until its last row has been taken. Once the result
 // has ended, the cursor is closed on the server and the transaction it began
 // is committed, so a result read to its end holds nothing on the server (no
 // snapshot, no locks) while it is browsed.
@@ -43,6 +45,10 @@ private:
     void readUpTo(qint64 rows) override;
     qint64 batchRows() const;
     void fetchBatch(qint64 count);
+    void takeFetch();
+    void endFetch();
+    void settleFetch(bool keepRows);
+    void keepRow(const PGresult* row);
     void finish();
 
     std::shared_ptr<PgLink> m_link;
@@ -54,6 +60,12 @@ private:
     bool m_open = true;       // the server's cursor (and the transaction it began) is open
     bool m_ended = false;     // the server has given its last row
     qint64 m_rowsTaken = 0;   // rows the server has given, all in the spool
+    // The FETCH sent last: whether its rows are still under way, how many it
+    // asked for and how many have come.
+    bool m_inFlight = false;
+    qint64 m_asked = 0;
+    qint64 m_got = 0;
+    std::optional<EDatabaseError> m_spoolFailure;
     // A failure of the server's cursor: its transaction is aborted or the
     // connection is gone, so every later read from the server reports it again.
     std::optional<EDBEngineError> m_failure;

@@ -1,20 +1,20 @@
 // One libpq connection to a server database. The connection object and every
 // statement and cursor made on it share it, so a connection replaced after it
-// broke stays valid for whatever still holds it. Every call to the server goes
-// through a ServerCall, which tells the engine before and after it.
+// broke stays valid for whatever still holds it. Every command goes through
+// the link's one waiting loop: the connection never blocks (libpq's
+// non-blocking mode), the loop waits on its socket a few milliseconds at a
+// time and asks the engine's WorkCheck between waits. Every call to the
+// server goes through a ServerCall, which tells the engine before and after it.
 #pragma once
 
-#include <libpq-fe.h>
+#include "pgresults.h"
+#include "workcheck.h"
 
 #include <QByteArray>
 #include <QString>
 #include <functional>
 #include <memory>
-
-struct PgResultDeleter {
-    void operator()(PGresult* result) const { PQclear(result); }
-};
-using PgResult = std::unique_ptr<PGresult, PgResultDeleter>;
+#include <optional>
 
 // Tells the engine's onServerCall as it starts and again as it ends, so the
 // wait cursor counts its time from the end of the call.
@@ -34,15 +34,22 @@ private:
     const std::function<void()>* m_report;
 };
 
+// How the link answers a stop asked while a command's results are awaited:
+// a command carried out is cancelled on the server; a command being read row
+// by row (FETCH) stops between two rows once rows flow, and the rest of its
+// rows stay under way on the connection to be taken later.
 class PgLink {
 public:
-    // Takes the connected handle; report is the engine's onServerCall and
-    // outlives the link.
-    PgLink(PGconn* connection, QString alias, const std::function<void()>* report);
+    using Sender = std::function<int(PGconn*)>;
+
+    // Takes the connected handle and makes it non-blocking; report is the
+    // engine's onServerCall, and it and check outlive the link.
+    PgLink(PGconn* connection, QString alias, const std::function<void()>* report, WorkCheck& check);
     ~PgLink();
     PgLink(const PgLink&) = delete;
     PgLink& operator=(const PgLink&) = delete;
 
+    // Null once the connection has been let go (a server that did not answer a stop).
     PGconn* handle() const { return m_connection; }
     const QString& alias() const { return m_alias; }
     const std::function<void()>* report() const { return m_report; }
@@ -56,7 +63,32 @@ public:
     // failure (the first failure of several commands).
     PgResult exec(const QByteArray& sql);
 
-    // Runs sql; on failure gives nothing and raises nothing (for cleaning up).
+    // Sends the command sender makes (a PQsend... call) and takes all its
+    // results: the last completed one, or raises the first failure. With
+    // onRow, rows come one by one (single-row mode) to onRow. A stop cancels
+    // the command and raises EStopped.
+    PgResult command(const Sender& sender, const PgRowSink& onRow = {});
+
+    // A command whose rows are read row by row: sendRows sends it, takeRows
+    // takes its results. rowsBefore: the rows of the result taken before it.
+    // A stop before the first row cancels it; after, takeRows raises EStopped
+    // and the rest stays under way (pending), for the next takeRows.
+    void sendRows(const Sender& sender, qint64 rowsBefore);
+    PgResult takeRows(const PgRowSink& onRow, qint64 rowsBefore);
+    bool pending() const { return m_taking.has_value(); }
+
+    // Ends the command under way without asking whether to go on: takes its
+    // rest (rows to onRow) for a moment, then cancels it, and lets the
+    // connection go when even that is not answered. Never raises; true when
+    // the command ended well.
+    bool endQuietly(const PgRowSink& onRow);
+
+    // Called before the next command is sent, once: the owner of a command
+    // left under way ends it there.
+    void setBeforeNextCommand(std::function<void()> hook) { m_beforeNext = std::move(hook); }
+
+    // Runs sql; on failure gives nothing and raises nothing, and waits a
+    // moment at most (for cleaning up, also after a stop).
     void execQuietly(const QByteArray& sql);
 
     // Puts ISO dates and times back when a statement has set another
@@ -72,9 +104,33 @@ public:
     // decides it.
     qint64 moneyScale();
 
+    // Milliseconds. A stopped command's end is awaited while the server sends
+    // something at least every kStopGraceMs, up to kStopCapMs; ending a
+    // command left under way, up to kFinishCapMs before the cancel and as long
+    // after it; a command for cleaning up, kQuietMs at most. A server silent
+    // that long loses the connection.
+    static constexpr int kStopGraceMs = 150;
+    static constexpr int kStopCapMs = 500;
+    static constexpr int kFinishCapMs = 250;
+    static constexpr int kQuietMs = 250;
+
 private:
+    void send(const Sender& sender, bool singleRow, WorkStage stage, qint64 rows);
+    void flush(WorkStage stage, qint64 rows);
+    bool flushQuietly(int ms);
+    PgResult take(const PgRowSink& onRow, qint64 rowsBefore, bool stopBetweenRows);
+    PgResult stopCommand(const PgRowSink& onRow);
+    PgResult outcome();
+    bool drain(const PgRowSink& onRow, int silentMs, int capMs);
+    bool awaitInput(int ms);
+    void runBeforeNext();
+    void abandon();
+
     PGconn* m_connection;
     QString m_alias;
     const std::function<void()>* m_report;
+    WorkCheck& m_check;
     int m_cursors = 0;
+    std::optional<PgResults> m_taking;   // the results of the command under way
+    std::function<void()> m_beforeNext;
 };

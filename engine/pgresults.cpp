@@ -1,5 +1,5 @@
-// The one classifier of a server result's status and the one loop that takes
-// a command's results.
+// The one classifier of a server result's status and the one taker of a
+// command's results.
 #include "pgresults.h"
 
 #include "pgerror.h"
@@ -25,27 +25,37 @@ PgResultKind pgResultKind(const PGresult* result)
     return PgResultKind::Failed;
 }
 
-PgResult takePgResults(PGconn* connection, const std::function<void(const PGresult*)>& onRow)
+bool PgResults::takeArrived(PGconn* connection, const PgRowSink& onRow)
 {
-    PgResult last;
-    PgResult failure;
-    while (PGresult* next = PQgetResult(connection)) {
+    // Once the connection is lost libpq answers at once with its failure.
+    while (!PQisBusy(connection) || PQstatus(connection) == CONNECTION_BAD) {
+        PGresult* next = PQgetResult(connection);
+        if (!next)
+            return true;
         PgResult result(next);
         switch (pgResultKind(next)) {
         case PgResultKind::Row:
-            if (!failure && onRow)
-                onRow(next);
+            if (!m_failure) {
+                ++m_rows;
+                if (onRow)
+                    onRow(next);
+            }
             break;
         case PgResultKind::Completed:
-            last = std::move(result);
+            m_last = std::move(result);
             break;
         case PgResultKind::Failed:
-            if (!failure)
-                failure = std::move(result);
+            if (!m_failure)
+                m_failure = std::move(result);
             break;
         }
     }
-    if (failure)
-        throw pgError(failure.get(), connection);
-    return last;
+    return false;
+}
+
+PgResult PgResults::outcome(PGconn* connection)
+{
+    if (m_failure)
+        throw pgError(m_failure.get(), connection);
+    return std::move(m_last);
 }

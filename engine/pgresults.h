@@ -1,11 +1,18 @@
 // What a server's answer to a command means, decided in one place: every
-// result libpq hands back is classified here, and every loop over a command's
-// results is the one in takePgResults.
+// result libpq hands back is classified here, and every command's results are
+// taken by PgResults.
 #pragma once
 
-#include "pglink.h"
+#include <libpq-fe.h>
 
+#include <QtGlobal>
 #include <functional>
+#include <memory>
+
+struct PgResultDeleter {
+    void operator()(PGresult* result) const { PQclear(result); }
+};
+using PgResult = std::unique_ptr<PGresult, PgResultDeleter>;
 
 enum class PgResultKind {
     Row,        // one row of single-row mode
@@ -15,8 +22,27 @@ enum class PgResultKind {
 
 PgResultKind pgResultKind(const PGresult* result);
 
-// Takes every result of the command sent last, also after a failure, so the
-// connection is ready for the next command. Each row of single-row mode before
-// any failure goes to onRow. Returns the last completed result (null when
-// none came); raises the first failure once all results are taken.
-PgResult takePgResults(PGconn* connection, const std::function<void(const PGresult*)>& onRow = {});
+using PgRowSink = std::function<void(const PGresult*)>;
+
+// The results of the command sent last, taken as they arrive, also after a
+// failure, so that the connection is ready for the next command. Taking may
+// stop where nothing has arrived and go on later.
+class PgResults {
+public:
+    // Takes the results libpq has whole, never waiting for the server; true
+    // once the command's last result has been taken. Each row of single-row
+    // mode before any failure goes to onRow.
+    bool takeArrived(PGconn* connection, const PgRowSink& onRow);
+
+    qint64 rows() const { return m_rows; }
+    const PGresult* failure() const { return m_failure.get(); }
+
+    // Once every result is taken: the last completed result (null when none
+    // came); raises the first failure.
+    PgResult outcome(PGconn* connection);
+
+private:
+    PgResult m_last;
+    PgResult m_failure;
+    qint64 m_rows = 0;
+};

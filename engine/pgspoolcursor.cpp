@@ -38,21 +38,21 @@ PgSpoolCursor::PgSpoolCursor(const std::vector<PgColumn>& columns, qint64 moneyS
 
 void PgSpoolCursor::readAll(PgLink& link, const QByteArray& text)
 {
-    PGconn* connection = link.handle();
     ServerCall call(link.report());
-    if (!PQsendQueryParams(connection, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
-        throw pgError(nullptr, connection);
-    PQsetSingleRowMode(connection);
     std::optional<EDatabaseError> spoolFailure;
-    takePgResults(connection, [&](const PGresult* row) {
-        if (spoolFailure)
-            return;
-        try {
-            spoolPgRow(m_spool, row, 0, m_columns, m_moneyScale);
-        } catch (const EDatabaseError& e) {
-            spoolFailure = e;   // the statement still runs to its end: its effect is not undone
-        }
-    });
+    link.command(
+        [&text](PGconn* connection) {
+            return PQsendQueryParams(connection, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+        },
+        [&](const PGresult* row) {
+            if (spoolFailure)
+                return;
+            try {
+                spoolPgRow(m_spool, row, 0, m_columns, m_moneyScale);
+            } catch (const EDatabaseError& e) {
+                spoolFailure = e;   // the statement still runs to its end: its effect is not undone
+            }
+        });
     if (spoolFailure)
         throw *spoolFailure;
 }

@@ -68,13 +68,12 @@ std::unique_ptr<Cursor> PgStatement::execute()
 
 void PgStatement::runWithoutRows()
 {
-    PGconn* connection = m_link->handle();
     ServerCall call(m_link->report());
     // By its text: the unnamed statement prepared for the description is gone
     // after any simple query (a probe, a refused DECLARE).
-    const PgResult result(PQexecParams(connection, m_text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0));
-    if (pgResultKind(result.get()) != PgResultKind::Completed)
-        throw pgError(result.get(), connection);
+    m_link->command([this](PGconn* connection) {
+        return PQsendQueryParams(connection, m_text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    });
 }
 
 // Declares a forward-only cursor over the query, in a transaction of its own

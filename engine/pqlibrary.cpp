@@ -71,15 +71,24 @@ void pqlibrary::setFileName(const QByteArray& fileName)
 
 extern "C" {
 
-// Connections
+// Connections (the blocking connect and PQexec for the tests' and the
+// benchmark's own connections)
 VELMORA_PQ(PGconn*, PQconnectdbParams, (const char* const* keywords, const char* const* values, int expand),
            (keywords, values, expand))
+VELMORA_PQ(PGconn*, PQconnectStartParams, (const char* const* keywords, const char* const* values, int expand),
+           (keywords, values, expand))
+VELMORA_PQ(PostgresPollingStatusType, PQconnectPoll, (PGconn* conn), (conn))
+VELMORA_PQ(PQconninfoOption*, PQconninfo, (PGconn* conn), (conn))
+VELMORA_PQ(void, PQconninfoFree, (PQconninfoOption* connOptions), (connOptions))
+VELMORA_PQ(int, PQsetnonblocking, (PGconn* conn, int arg), (conn, arg))
 VELMORA_PQ(void, PQfinish, (PGconn* conn), (conn))
 VELMORA_PQ(ConnStatusType, PQstatus, (const PGconn* conn), (conn))
 VELMORA_PQ(PGTransactionStatusType, PQtransactionStatus, (const PGconn* conn), (conn))
 VELMORA_PQ(char*, PQerrorMessage, (const PGconn* conn), (conn))
 VELMORA_PQ(char*, PQuser, (const PGconn* conn), (conn))
 VELMORA_PQ(char*, PQdb, (const PGconn* conn), (conn))
+VELMORA_PQ(char*, PQhost, (const PGconn* conn), (conn))
+VELMORA_PQ(char*, PQport, (const PGconn* conn), (conn))
 VELMORA_PQ(const char*, PQparameterStatus, (const PGconn* conn, const char* paramName), (conn, paramName))
 VELMORA_PQ(int, PQlibVersion, (void), ())
 VELMORA_PQ(int, PQsocket, (const PGconn* conn), (conn))
@@ -90,14 +99,10 @@ VELMORA_PQ(PQnoticeProcessor, PQsetNoticeProcessor, (PGconn* conn, PQnoticeProce
 
 // Statements
 VELMORA_PQ(PGresult*, PQexec, (PGconn* conn, const char* query), (conn, query))
-VELMORA_PQ(PGresult*, PQexecParams,
-           (PGconn* conn, const char* command, int nParams, const Oid* paramTypes, const char* const* paramValues,
-            const int* paramLengths, const int* paramFormats, int resultFormat),
-           (conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats, resultFormat))
-VELMORA_PQ(PGresult*, PQprepare,
+VELMORA_PQ(int, PQsendPrepare,
            (PGconn* conn, const char* stmtName, const char* query, int nParams, const Oid* paramTypes),
            (conn, stmtName, query, nParams, paramTypes))
-VELMORA_PQ(PGresult*, PQdescribePrepared, (PGconn* conn, const char* stmt), (conn, stmt))
+VELMORA_PQ(int, PQsendDescribePrepared, (PGconn* conn, const char* stmt), (conn, stmt))
 VELMORA_PQ(int, PQsendQuery, (PGconn* conn, const char* query), (conn, query))
 VELMORA_PQ(int, PQsendQueryParams,
            (PGconn* conn, const char* command, int nParams, const Oid* paramTypes, const char* const* paramValues,
@@ -106,6 +111,13 @@ VELMORA_PQ(int, PQsendQueryParams,
 VELMORA_PQ(int, PQsetSingleRowMode, (PGconn* conn), (conn))
 VELMORA_PQ(PGresult*, PQgetResult, (PGconn* conn), (conn))
 VELMORA_PQ(int, PQconsumeInput, (PGconn* conn), (conn))
+VELMORA_PQ(int, PQisBusy, (PGconn* conn), (conn))
+VELMORA_PQ(int, PQflush, (PGconn* conn), (conn))
+
+// Cancel requests (PQcancel from a thread of its own)
+VELMORA_PQ(PGcancel*, PQgetCancel, (PGconn* conn), (conn))
+VELMORA_PQ(int, PQcancel, (PGcancel* cancel, char* errbuf, int errbufsize), (cancel, errbuf, errbufsize))
+VELMORA_PQ(void, PQfreeCancel, (PGcancel* cancel), (cancel))
 
 // Results
 VELMORA_PQ(void, PQclear, (PGresult* res), (res))

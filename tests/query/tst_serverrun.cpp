@@ -1,7 +1,8 @@
 // Runs on server databases named through aliases, on the throwaway test
 // server: the login dialog and what is kept of it, routing and its refusals,
 // the run's outcomes, browsing through the server's cursor, a server that
-// goes away while a result is browsed, and the SQL-wait cursor.
+// goes away while a result is browsed, a backend that stops answering while
+// a result is browsed, and the SQL-wait cursor.
 #include "app/sessionuser.h"
 #include "engine/engine.h"
 #include "platform/logindialog.h"
@@ -15,6 +16,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
+#include <QWindow>
+#include <csignal>
 #include <sys/stat.h>
 
 class tst_serverrun : public QObject {
@@ -47,6 +51,8 @@ private slots:
     void insertReturningThroughTheSpool();
     void datesAfterDateStyle();
     void serverGoneWhileBrowsing();
+    void backendStoppedWhileBrowsing_data();
+    void backendStoppedWhileBrowsing();
     void sqlWaitCursor();
     void noSqlWaitCursorOnStandardDatabase();
 
@@ -60,14 +66,17 @@ private:
     QStringList m_messages;       // every failure message of the test
     QByteArray m_typedPassword;   // null: Cancel
     bool m_cursorWhileAsked = false;
+    qint64 m_stoppedBackend = 0;   // resumed whatever the test's outcome
 };
 
 void tst_serverrun::initTestCase()
 {
     if (!pgtest::missing().isEmpty())
         QFAIL(qPrintable(pgtest::missing()));
-    QCOMPARE(pgtest::exec("shop", "DROP TABLE IF EXISTS srv_items, srv_log, srv_made, srv_victims;"
+    QCOMPARE(pgtest::exec("shop", "DROP TABLE IF EXISTS srv_items, srv_log, srv_made, srv_victims, srv_wide;"
                                   "DROP SCHEMA IF EXISTS sales CASCADE;"
+                                  "CREATE TABLE srv_wide AS SELECT n AS id, repeat('x', 200) AS pad "
+                                  "FROM generate_series(1, 20000) AS n;"
                                   "CREATE TABLE srv_items AS SELECT n AS id, 'item ' || n AS name "
                                   "FROM generate_series(1, 100) AS n;"
                                   "CREATE TABLE srv_victims AS SELECT n AS id, 'note ' || n AS note "
@@ -88,7 +97,7 @@ void tst_serverrun::cleanupTestCase()
     SetLoginDialogSeam(nullptr);
     if (!pgtest::missing().isEmpty())
         return;
-    pgtest::exec("shop", "DROP TABLE IF EXISTS srv_items, srv_log, srv_made, srv_victims; "
+    pgtest::exec("shop", "DROP TABLE IF EXISTS srv_items, srv_log, srv_made, srv_victims, srv_wide; "
                          "DROP SCHEMA IF EXISTS sales CASCADE");
     pgtest::exec("depot", "DROP TABLE IF EXISTS srv_things");
 }
@@ -120,6 +129,9 @@ void tst_serverrun::init()
 
 void tst_serverrun::cleanup()
 {
+    if (m_stoppedBackend)
+        ::kill(pid_t(m_stoppedBackend), SIGCONT);
+    m_stoppedBackend = 0;
     m_query.reset();
     m_fixture.reset();
     // Nothing that reached the user ever showed the password.
@@ -573,6 +585,56 @@ void tst_serverrun::serverGoneWhileBrowsing()
     m_query->Close();
     QVERIFY(pgtest::control(QStringLiteral("restart")));
     QCOMPARE(run("SELECT id FROM \":shop:srv_items\" ORDER BY id"), QStringLiteral("open"));
+    QCOMPARE(m_asked.size(), 1);
+}
+
+void tst_serverrun::backendStoppedWhileBrowsing_data()
+{
+    QTest::addColumn<bool>("closeWindow");   // otherwise Esc
+    QTest::newRow("Esc") << false;
+    QTest::newRow("closing the window") << true;
+}
+
+void tst_serverrun::backendStoppedWhileBrowsing()
+{
+    // Regression: with the result's backend stopped (kill -STOP), Ctrl+End
+    // waited for it forever and the window never closed.
+    QFETCH(bool, closeWindow);
+    QWidget top;
+    top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    QCOMPARE(run("SELECT pg_backend_pid() FROM \":shop:srv_items\" LIMIT 1"), QStringLiteral("open"));
+    const qint64 pid = m_query->CellText(0, 0).toLongLong();
+    QVERIFY(pid > 0);
+    QCOMPARE(run("SELECT id, pad FROM \":shop:srv_wide\" ORDER BY id"), QStringLiteral("open"));
+    QVERIFY(::kill(pid_t(pid), SIGSTOP) == 0);
+    m_stoppedBackend = pid;
+
+    QTimer::singleShot(300, &top, [&top, closeWindow] {
+        if (closeWindow)
+            top.windowHandle()->close();   // as the window manager asks for Alt+F4
+        else
+            QTest::keyClick(&top, Qt::Key_Escape);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    m_query->Last();
+    QVERIFY2(clock.elapsed() < 20000, "the move waited for the stopped backend");
+    QCOMPARE(window(), QStringLiteral(">1 2 3 4 5"));   // as before the move
+    if (closeWindow) {
+        QVERIFY(top.isVisible());   // closed once the stopped work has unwound
+        QTRY_VERIFY(!top.isVisible());
+    }
+    clock.restart();
+    m_query->Close();
+    QVERIFY2(clock.elapsed() < 20000, "closing the result waited for the stopped backend");
+
+    ::kill(pid_t(pid), SIGCONT);
+    m_stoppedBackend = 0;
+    // The connection the backend did not answer on was let go: the next run
+    // connects again, with the login kept.
+    QCOMPARE(run("SELECT id FROM \":shop:srv_items\" ORDER BY id"), QStringLiteral("open"));
+    QCOMPARE(window(), QStringLiteral(">1 2 3 4 5"));
     QCOMPARE(m_asked.size(), 1);
 }
 

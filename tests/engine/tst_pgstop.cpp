@@ -1,0 +1,499 @@
+// Stopping the PostgreSQL driver's long work on the throwaway test server: a
+// statement carried out is cancelled and the backend left idle, rows being
+// read stop between rows and read on later, a connect is abandoned, and a
+// backend that no longer answers never holds the caller.
+#include "engine/engineerror.h"
+#include "engine/pgconnection.h"
+#include "engine/pgengine.h"
+#include "engine/pglink.h"
+#include "tests/pgtestserver.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <arpa/inet.h>
+#include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// The engine's WorkCheck, scripted: it answers "stop" once a time has passed
+// since it was armed, or once a number of rows has been read.
+class ScriptedCheck : public WorkCheck {
+public:
+    bool keepGoing(WorkStage stage, qint64 rowsRead) override
+    {
+        ++m_calls;
+        m_stages |= 1 << int(stage);
+        const QString name = stageName(stage);
+        if (m_sequence.isEmpty() || m_sequence.last() != name)
+            m_sequence << name;
+        if (stage == WorkStage::Reading)
+            m_readingRows << rowsRead;
+        if (m_afterMs >= 0 && m_clock.elapsed() >= m_afterMs)
+            return false;
+        return !(m_atRows >= 0 && stage == WorkStage::Reading && rowsRead >= m_atRows);
+    }
+
+    void stopAfter(int ms)
+    {
+        m_clock.start();
+        m_afterMs = ms;
+    }
+    void stopAtRows(qint64 rows) { m_atRows = rows; }
+    void reset()
+    {
+        m_afterMs = -1;
+        m_atRows = -1;
+        m_calls = 0;
+        m_stages = 0;
+        m_sequence.clear();
+        m_readingRows.clear();
+    }
+    // The stages asked about, in order, each once for a stretch of questions.
+    QString sequence() const { return m_sequence.join(u' '); }
+    const QList<qint64>& readingRows() const { return m_readingRows; }
+    qint64 calls() const { return m_calls; }
+    bool asked(WorkStage stage) const { return m_stages & (1 << int(stage)); }
+
+private:
+    static QString stageName(WorkStage stage)
+    {
+        switch (stage) {
+        case WorkStage::Connecting: return QStringLiteral("connecting");
+        case WorkStage::Running: return QStringLiteral("running");
+        case WorkStage::Reading: return QStringLiteral("reading");
+        }
+        return {};
+    }
+
+    QStringList m_sequence;
+    QList<qint64> m_readingRows;
+    QElapsedTimer m_clock;
+    int m_afterMs = -1;
+    qint64 m_atRows = -1;
+    qint64 m_calls = 0;
+    int m_stages = 0;
+};
+
+// A backend stopped with SIGSTOP for as long as the guard lives, and
+// resumed whatever the test's outcome.
+class StoppedBackend {
+public:
+    explicit StoppedBackend(qint64 pid) : m_pid(pid) { m_stopped = ::kill(pid_t(m_pid), SIGSTOP) == 0; }
+    ~StoppedBackend() { resume(); }
+    StoppedBackend(const StoppedBackend&) = delete;
+    StoppedBackend& operator=(const StoppedBackend&) = delete;
+
+    bool stopped() const { return m_stopped; }
+    void resume()
+    {
+        if (m_stopped)
+            ::kill(pid_t(m_pid), SIGCONT);
+        m_stopped = false;
+    }
+
+private:
+    qint64 m_pid;
+    bool m_stopped = false;
+};
+
+// A port on 127.0.0.1 where the system accepts connections (the socket
+// listens) and no one ever answers.
+class SilentServer {
+public:
+    SilentServer()
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_socket >= 0 && ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::listen(m_socket, 8) == 0 && ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~SilentServer()
+    {
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+    int port() const { return m_port; }
+
+private:
+    int m_socket = -1;
+    int m_port = 0;
+};
+
+}  // namespace
+
+class tst_pgstop : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void stagesAsked();
+    void runningStatementCancelledBackendIdle();
+    void stoppedWriteLeavesTableUnchanged_data();
+    void stoppedWriteLeavesTableUnchanged();
+    void readingStoppedBetweenRowsThenContinued();
+    void closingAResultWhoseRowsAreUnderWay();
+    void nextStatementEndsRowsUnderWay();
+    void silentServerConnect_data();
+    void silentServerConnect();
+    void stoppedBackendWhileReading();
+    void stoppedBackendWhileRunning();
+
+private:
+    std::unique_ptr<Cursor> select(const QByteArray& sql);
+    qint64 integer(const QByteArray& sql);
+    QString backendState(qint64 pid);
+
+    // The check outlives the engine and every connection made through it.
+    ScriptedCheck m_check;
+    PgEngine m_engine;
+    std::unique_ptr<PgConnection> m_shop;
+    std::vector<std::unique_ptr<Statement>> m_statements;
+    qint64 m_resumePid = 0;
+};
+
+void tst_pgstop::initTestCase()
+{
+    if (!pgtest::missing().isEmpty())
+        QFAIL(qPrintable(pgtest::missing()));
+    m_engine.workCheck = &m_check;
+    QCOMPARE(pgtest::exec("shop", "DROP TABLE IF EXISTS stop_items; DROP SEQUENCE IF EXISTS stop_seq;"
+                                  "CREATE TABLE stop_items(n integer)"),
+             QString());
+}
+
+void tst_pgstop::cleanupTestCase()
+{
+    if (pgtest::missing().isEmpty())
+        pgtest::exec("shop", "DROP TABLE IF EXISTS stop_items; DROP SEQUENCE IF EXISTS stop_seq");
+}
+
+void tst_pgstop::init()
+{
+    m_check.reset();
+    DatabaseLogin login;
+    login.user = "velmora";
+    login.password = pgtest::password();
+    m_shop = m_engine.connectAlias(QStringLiteral("shop"), &login);
+}
+
+void tst_pgstop::cleanup()
+{
+    if (m_resumePid)
+        ::kill(pid_t(m_resumePid), SIGCONT);
+    m_resumePid = 0;
+    m_check.reset();
+    m_statements.clear();
+    m_shop.reset();
+}
+
+std::unique_ptr<Cursor> tst_pgstop::select(const QByteArray& sql)
+{
+    m_statements.push_back(m_shop->prepare(sql));
+    return m_statements.back()->execute();
+}
+
+qint64 tst_pgstop::integer(const QByteArray& sql)
+{
+    std::vector<Row> rows;
+    auto cursor = select(sql);
+    cursor->fetch(0, 1, rows);
+    return rows.at(0).at(0).integer;
+}
+
+QString tst_pgstop::backendState(qint64 pid)
+{
+    // From a connection of the test's own, outside the driver.
+    pgtest::exec("shop", "DROP TABLE IF EXISTS stop_state; CREATE TABLE stop_state AS SELECT coalesce(state, 'gone') "
+                         "AS state FROM (SELECT 1) AS one LEFT JOIN pg_stat_activity ON pid = " +
+                             QByteArray::number(pid));
+    auto cursor = select("SELECT state FROM stop_state");
+    std::vector<Row> rows;
+    cursor->fetch(0, 1, rows);
+    m_statements.clear();
+    return QString::fromUtf8(rows.at(0).at(0).bytes);
+}
+
+void tst_pgstop::stagesAsked()
+{
+    // Connecting, then running (prepare, BEGIN, DECLARE, the first FETCH),
+    // then reading, with the rows taken before each question.
+    m_shop.reset();
+    m_check.reset();
+    init();
+    auto cursor = select("SELECT n FROM generate_series(1, 5000) AS n");
+    std::vector<Row> rows;
+    QCOMPARE(cursor->fetch(0, 10, rows), 10);
+    QCOMPARE(cursor->fetch(10, 3000, rows), 3000);
+    QCOMPARE(m_check.sequence(), QStringLiteral("connecting running reading"));
+    QVERIFY(m_check.readingRows().contains(10));   // as the second FETCH is sent
+    for (const qint64 n : m_check.readingRows())
+        QVERIFY2(n >= 1 && n <= 3010, qPrintable(QString::number(n)));
+}
+
+void tst_pgstop::runningStatementCancelledBackendIdle()
+{
+    const qint64 pid = integer("SELECT pg_backend_pid()");
+    m_statements.clear();
+    QElapsedTimer clock;
+    clock.start();
+    m_check.stopAfter(300);
+    try {
+        std::vector<Row> rows;
+        select("SELECT pg_sleep(30)")->fetch(0, 1, rows);
+        QFAIL("not stopped");
+    } catch (const EStopped& e) {
+        QVERIFY2(e.Message().contains(QStringLiteral("canceling statement due to user request")), qPrintable(e.Message()));
+    }
+    QVERIFY2(clock.elapsed() < 20000, "returned only as pg_sleep ended");
+    m_statements.clear();   // the run's end closes what it opened
+    m_check.reset();
+    QCOMPARE(backendState(pid), QStringLiteral("idle"));
+    QVERIFY(m_shop->usable());
+    QCOMPARE(integer("SELECT pg_backend_pid()"), pid);   // the same connection runs on
+}
+
+void tst_pgstop::stoppedWriteLeavesTableUnchanged_data()
+{
+    QTest::addColumn<QByteArray>("sql");
+    QTest::addColumn<bool>("inTransaction");
+    const QByteArray insert = "INSERT INTO stop_items SELECT n FROM generate_series(1, 5) AS n "
+                              "WHERE CAST(pg_sleep(30) AS text) IS NOT NULL";
+    QTest::newRow("INSERT") << insert << false;
+    QTest::newRow("UPDATE RETURNING")
+        << QByteArray("UPDATE stop_items SET n = n + 100 WHERE CAST(pg_sleep(30) AS text) IS NOT NULL RETURNING n")
+        << false;
+    QTest::newRow("INSERT in the user's transaction") << insert << true;
+}
+
+void tst_pgstop::stoppedWriteLeavesTableUnchanged()
+{
+    QFETCH(QByteArray, sql);
+    QFETCH(bool, inTransaction);
+    QCOMPARE(pgtest::exec("shop", "DELETE FROM stop_items; INSERT INTO stop_items VALUES (1), (2)"), QString());
+    if (inTransaction)
+        QVERIFY(m_shop->prepare("BEGIN")->execute() == nullptr);
+    m_check.stopAfter(300);
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        select(sql);
+        QFAIL("not stopped");
+    } catch (const EStopped&) {
+    }
+    QVERIFY2(clock.elapsed() < 20000, "returned only as pg_sleep ended");
+    m_check.reset();
+    m_statements.clear();
+    // A failure in the user's transaction aborts it, as any failure would.
+    QCOMPARE(PQtransactionStatus(m_shop->link()->handle()), inTransaction ? PQTRANS_INERROR : PQTRANS_IDLE);
+    if (inTransaction)
+        QVERIFY(m_shop->prepare("ROLLBACK")->execute() == nullptr);
+    QCOMPARE(integer("SELECT CAST(sum(n) AS integer) FROM stop_items"), 3);
+}
+
+void tst_pgstop::readingStoppedBetweenRowsThenContinued()
+{
+    // Regression: a Ctrl+End stopped part-way froze the window until the
+    // whole result was read; read on, it must give each row once.
+    constexpr qint64 total = 300000;
+    QCOMPARE(pgtest::exec("shop", "DROP SEQUENCE IF EXISTS stop_seq; CREATE SEQUENCE stop_seq"), QString());
+    auto cursor = select("SELECT n, nextval('stop_seq') AS v FROM generate_series(1, " + QByteArray::number(total) +
+                         ") AS n");
+    std::vector<Row> rows;
+    QCOMPARE(cursor->fetch(0, 10, rows), 10);
+    m_check.stopAtRows(20000);
+    try {
+        cursor->fetchLast(5, rows);
+        QFAIL("not stopped");
+    } catch (const EStopped&) {
+    }
+    const qint64 readWhenStopped = cursor->rowsReadFromEngine();
+    QVERIFY2(readWhenStopped >= 20000 && readWhenStopped < total, qPrintable(QString::number(readWhenStopped)));
+    QVERIFY(m_check.asked(WorkStage::Reading));
+    m_check.reset();
+
+    rows.clear();
+    QCOMPARE(cursor->fetchLast(2, rows), total - 2);
+    QCOMPARE(cursor->rowsReadFromEngine(), total);
+    rows.clear();
+    QCOMPARE(cursor->fetch(0, int(total), rows), int(total));
+    qint64 misplaced = 0;
+    for (qint64 i = 0; i < total; ++i)
+        if (rows[size_t(i)].at(0).integer != i + 1 || rows[size_t(i)].at(1).integer != i + 1)
+            ++misplaced;
+    QCOMPARE(misplaced, 0);
+    cursor.reset();
+    m_statements.clear();
+    QCOMPARE(integer("SELECT last_value FROM stop_seq"), total);
+}
+
+void tst_pgstop::closingAResultWhoseRowsAreUnderWay()
+{
+    // The rest of a FETCH a stop left under way is taken before the cursor
+    // closes: the next statement finds the connection ready.
+    auto cursor = select("SELECT n FROM generate_series(1, 300000) AS n");
+    std::vector<Row> rows;
+    QCOMPARE(cursor->fetch(0, 10, rows), 10);
+    m_check.stopAtRows(20000);
+    try {
+        cursor->fetchLast(5, rows);
+        QFAIL("not stopped");
+    } catch (const EStopped&) {
+    }
+    m_check.reset();
+    cursor.reset();
+    m_statements.clear();
+    QCOMPARE(PQtransactionStatus(m_shop->link()->handle()), PQTRANS_IDLE);
+    QCOMPARE(integer("SELECT 42"), 42);
+}
+
+void tst_pgstop::nextStatementEndsRowsUnderWay()
+{
+    // The connection's next command first ends the FETCH a stop left under
+    // way: its rows are kept for the result, or the result fails; no row is
+    // lost or read twice, and the command runs.
+    constexpr int total = 20000;
+    auto cursor = select("SELECT n, repeat('x', 2000) FROM generate_series(1, 20000) AS n");
+    std::vector<Row> rows;
+    QCOMPARE(cursor->fetch(0, 10, rows), 10);
+    m_check.stopAtRows(500);
+    try {
+        cursor->fetchLast(1, rows);
+        QFAIL("not stopped");
+    } catch (const EStopped&) {
+    }
+    QVERIFY(m_shop->link()->pending());
+    m_check.reset();
+    QCOMPARE(integer("SELECT 42"), 42);
+    QVERIFY(!m_shop->link()->pending());
+    rows.clear();
+    try {
+        QCOMPARE(cursor->fetchLast(1, rows), total - 1);
+    } catch (const EDBEngineError& e) {
+        QVERIFY2(e.Message().startsWith(EStopped::StoppedText()), qPrintable(e.Message()));
+        return;   // given up: the rows it had stay readable
+    }
+    rows.clear();
+    QCOMPARE(cursor->fetch(0, total, rows), total);
+    int misplaced = 0;
+    for (int i = 0; i < total; ++i)
+        if (rows[size_t(i)].at(0).integer != i + 1)
+            ++misplaced;
+    QCOMPARE(misplaced, 0);
+}
+
+void tst_pgstop::silentServerConnect_data()
+{
+    QTest::addColumn<QByteArray>("timeout");   // PGCONNECT_TIMEOUT
+    QTest::addColumn<bool>("stopped");
+    QTest::newRow("stopped") << QByteArray() << true;
+    QTest::newRow("libpq's connect_timeout") << QByteArray("2") << false;
+}
+
+void tst_pgstop::silentServerConnect()
+{
+    QFETCH(QByteArray, timeout);
+    QFETCH(bool, stopped);
+    SilentServer silent;
+    QVERIFY(silent.port() > 0);
+    const QByteArray port = qgetenv("PGPORT");
+    qputenv("PGPORT", QByteArray::number(silent.port()));
+    if (!timeout.isEmpty())
+        qputenv("PGCONNECT_TIMEOUT", timeout);
+    if (stopped)
+        m_check.stopAfter(300);
+    QElapsedTimer clock;
+    clock.start();
+    QString outcome;
+    try {
+        DatabaseLogin login;
+        login.user = "velmora";
+        login.password = pgtest::password();
+        m_engine.connectAlias(QStringLiteral("shop"), &login);
+        outcome = QStringLiteral("connected");
+    } catch (const EStopped&) {
+        outcome = QStringLiteral("stopped");
+    } catch (const EDBEngineError& e) {
+        outcome = e.Message();
+    }
+    const qint64 elapsed = clock.elapsed();
+    qputenv("PGPORT", port);
+    qunsetenv("PGCONNECT_TIMEOUT");
+    QVERIFY2(elapsed < 20000, "not stopped in time");
+    if (stopped) {
+        QCOMPARE(outcome, QStringLiteral("stopped"));
+        QVERIFY(m_check.asked(WorkStage::Connecting));
+    } else {
+        QVERIFY2(outcome.contains(QStringLiteral("timeout expired")), qPrintable(outcome));
+        QVERIFY(outcome.contains(QStringLiteral("SQLSTATE 08001")));
+    }
+}
+
+void tst_pgstop::stoppedBackendWhileReading()
+{
+    // Regression: with the backend stopped, a move waited for its rows
+    // forever and so did closing the result.
+    const qint64 pid = integer("SELECT pg_backend_pid()");
+    auto cursor = select("SELECT n, repeat('x', 200) FROM generate_series(1, 2000000) AS n");
+    std::vector<Row> rows;
+    QCOMPARE(cursor->fetch(0, 10, rows), 10);
+    m_resumePid = pid;
+    StoppedBackend backend(pid);
+    QVERIFY(backend.stopped());
+    m_check.stopAfter(300);
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        cursor->fetchLast(5, rows);
+        QFAIL("not stopped");
+    } catch (const EStopped&) {
+    }
+    QVERIFY2(clock.elapsed() < 20000, "the move waited for the stopped backend");
+    m_check.reset();
+    clock.restart();
+    cursor.reset();
+    m_statements.clear();
+    m_shop.reset();
+    QVERIFY2(clock.elapsed() < 20000, "closing waited for the stopped backend");
+}
+
+void tst_pgstop::stoppedBackendWhileRunning()
+{
+    // A cancel the stopped backend cannot answer: the connection is let go,
+    // and the next run connects again.
+    const qint64 pid = integer("SELECT pg_backend_pid()");
+    m_statements.clear();
+    m_resumePid = pid;
+    StoppedBackend backend(pid);
+    QVERIFY(backend.stopped());
+    m_check.stopAfter(300);
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        select("SELECT 1");
+        QFAIL("not stopped");
+    } catch (const EStopped&) {
+    }
+    QVERIFY2(clock.elapsed() < 20000, "the run waited for the stopped backend");
+    QVERIFY(!m_shop->usable());
+    m_check.reset();
+    clock.restart();
+    m_statements.clear();
+    m_shop.reset();
+    QVERIFY2(clock.elapsed() < 20000, "closing waited for the stopped backend");
+}
+
+QTEST_GUILESS_MAIN(tst_pgstop)
+#include "tst_pgstop.moc"
