@@ -4,8 +4,14 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # The same sources with the address and undefined-behaviour sanitizers, and the
 # fuzzers, built by clang.
 ASAN_BUILD ?= build-asan
+# The tests that send work to a thread of its own (the cancel request to a
+# server), built with the thread sanitizer. (tst_serverrun restarts the
+# server through a child process, which the sanitizer's fork handling does
+# not survive beside a running thread; the two here send every kind of stop.)
+TSAN_BUILD ?= build-tsan
+TSAN_TESTS = tst_pgstop tst_serverlongwork
 
-.PHONY: run test deps configure build sanitized package
+.PHONY: run test deps configure build sanitized threads package
 
 deps:
 	@scripts/install-deps.sh
@@ -27,9 +33,14 @@ sanitized: deps
 		-DVELMORA_BUILD_FUZZ=ON >/dev/null
 	@cmake --build $(ASAN_BUILD)
 
+threads: deps
+	@CC=clang-14 CXX=clang++-14 cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DVELMORA_TSAN=ON >/dev/null
+	@cmake --build $(TSAN_BUILD) --target $(TSAN_TESTS)
+
 # The Debian package of the build, in $(BUILD)/.
 package: build
 	@cmake --build $(BUILD) --target package
 
-test: build sanitized
-	@scripts/test.sh $(BUILD) $(ASAN_BUILD)
+test: build sanitized threads
+	@scripts/test.sh $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) "$(TSAN_TESTS)"

@@ -4,10 +4,14 @@
 # databases on a PostgreSQL cluster of the run's own. With a second
 # build folder (a sanitizer build, VELMORA_BUILD_FUZZ) every test runs again
 # there, failing on any address, undefined-behaviour or leak report, and then
-# each fuzzer runs for a bounded time (scripts/fuzz.sh).
+# each fuzzer runs for a bounded time (scripts/fuzz.sh). With a third (a
+# thread-sanitizer build) and the names of the tests built there, those run
+# again, failing on any report.
 set -euo pipefail
 build=$1
 sanitized=${2:-}
+threads=${3:-}
+thread_tests=${4:-}
 repo=$(cd "$(dirname "$0")/.." && pwd)
 export QT_QPA_PLATFORM=offscreen
 runtime=$(mktemp -d /tmp/velmora-xdg.XXXXXX)
@@ -24,4 +28,10 @@ if [ -n "$sanitized" ]; then
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     "$repo/scripts/pg-test-server.sh" ctest --test-dir "$sanitized" --output-on-failure -j2
     "$repo/scripts/fuzz.sh" "$sanitized"
+fi
+
+if [ -n "$threads" ]; then
+    export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$repo/scripts/tsan.supp
+    "$repo/scripts/pg-test-server.sh" ctest --test-dir "$threads" --output-on-failure -j2 \
+        -R "^($(echo "$thread_tests" | tr ' ' '|'))\$"
 fi

@@ -180,6 +180,7 @@ private slots:
 
     void cleanup()
     {
+        m_program.setWorkingDirectory(QString());   // a test's folder is gone with it
         for (QProcess* p : {&m_program, &m_windowManager, &m_server}) {
             if (p->state() != QProcess::NotRunning) {
                 p->terminate();
