@@ -7,6 +7,7 @@
 #include "platform/messagebox.h"
 #include "query/session.h"
 #include "tests/pgtestserver.h"
+#include "tests/silentport.h"
 #include "tests/testapplication.h"
 
 #include <QDir>
@@ -14,11 +15,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
-#include <arpa/inet.h>
 #include <csignal>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -40,35 +37,6 @@ QString scalar(const char* database, const QByteArray& sql)
     PQfinish(connection);
     return value;
 }
-
-// A port on 127.0.0.1 that takes connections (the kernel does, into its
-// queue) and never says a word; closed with the object.
-class SilentPort {
-public:
-    SilentPort()
-    {
-        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) != 0
-            || ::listen(m_socket, 8) != 0
-            || ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return;
-        m_port = ntohs(address.sin_port);
-    }
-    ~SilentPort()
-    {
-        if (m_socket >= 0)
-            ::close(m_socket);
-    }
-    int port() const { return m_port; }
-
-private:
-    int m_socket = -1;
-    int m_port = 0;
-};
 
 }  // namespace
 

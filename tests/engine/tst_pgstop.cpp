@@ -7,13 +7,11 @@
 #include "engine/pgengine.h"
 #include "engine/pglink.h"
 #include "tests/pgtestserver.h"
+#include "tests/silentport.h"
 
 #include <QElapsedTimer>
 #include <QTest>
-#include <arpa/inet.h>
 #include <csignal>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -97,36 +95,6 @@ public:
 private:
     qint64 m_pid;
     bool m_stopped = false;
-};
-
-// A port on 127.0.0.1 where the system accepts connections (the socket
-// listens) and no one ever answers.
-class SilentServer {
-public:
-    SilentServer()
-    {
-        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_socket >= 0 && ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::listen(m_socket, 8) == 0 && ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            m_port = ntohs(address.sin_port);
-    }
-    ~SilentServer()
-    {
-        if (m_socket >= 0)
-            ::close(m_socket);
-    }
-    SilentServer(const SilentServer&) = delete;
-    SilentServer& operator=(const SilentServer&) = delete;
-
-    int port() const { return m_port; }
-
-private:
-    int m_socket = -1;
-    int m_port = 0;
 };
 
 }  // namespace
@@ -406,7 +374,7 @@ void tst_pgstop::silentServerConnect()
 {
     QFETCH(QByteArray, timeout);
     QFETCH(bool, stopped);
-    SilentServer silent;
+    SilentPort silent;
     QVERIFY(silent.port() > 0);
     const QByteArray port = qgetenv("PGPORT");
     qputenv("PGPORT", QByteArray::number(silent.port()));
