@@ -15,12 +15,12 @@ PgResultKind pgResultKind(const PGresult* result)
     case PGRES_BAD_RESPONSE:
     case PGRES_NONFATAL_ERROR:
     case PGRES_FATAL_ERROR:
-    // The driver speaks neither the copy protocol nor pipeline mode.
-    case PGRES_COPY_OUT:
-    case PGRES_COPY_IN:
-    case PGRES_COPY_BOTH:
+    // The driver does not speak pipeline mode.
     case PGRES_PIPELINE_SYNC:
     case PGRES_PIPELINE_ABORTED: return PgResultKind::Failed;
+    case PGRES_COPY_OUT:
+    case PGRES_COPY_IN:
+    case PGRES_COPY_BOTH: return PgResultKind::Copy;
     }
     return PgResultKind::Failed;
 }
@@ -48,13 +48,47 @@ bool PgResults::takeArrived(PGconn* connection, const PgRowSink& onRow)
             if (!m_failure)
                 m_failure = std::move(result);
             break;
+        case PgResultKind::Copy:
+            m_copyRefused = true;
+            if (!endCopy(connection, PQresultStatus(next)))
+                return false;
+            break;
         }
     }
     return false;
 }
 
+// Ends a copy the server began: the server's side is told that no data
+// comes, and what it sends is taken and dropped. Until then libpq answers
+// every look at the results with the copy again. False while the server's
+// data is still on its way, or the end could not be sent yet.
+bool PgResults::endCopy(PGconn* connection, ExecStatusType status)
+{
+    if (status == PGRES_COPY_IN || status == PGRES_COPY_BOTH) {
+        if (PQputCopyEnd(connection, "the program sends no copy data") != 1)
+            return false;
+    }
+    if (status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH) {
+        for (;;) {
+            char* data = nullptr;
+            const int got = PQgetCopyData(connection, &data, 1);
+            if (data)
+                PQfreemem(data);
+            if (got == 0)
+                return false;   // more is coming
+            if (got < 0)
+                break;          // the copy has ended (or failed); its result follows
+        }
+    }
+    return true;
+}
+
 PgResult PgResults::outcome(PGconn* connection)
 {
+    if (m_copyRefused)
+        throw pgRefusal("0A000", QStringLiteral("The program does not copy data to or from the server"),
+                        QStringLiteral("COPY ... FROM STDIN and COPY ... TO STDOUT are not supported, and nothing "
+                                       "was copied. Copy to or from a file on the server, or use INSERT and SELECT."));
     if (m_failure)
         throw pgError(m_failure.get(), connection);
     return std::move(m_last);

@@ -17,7 +17,8 @@ using PgResult = std::unique_ptr<PGresult, PgResultDeleter>;
 enum class PgResultKind {
     Row,        // one row of single-row mode
     Completed,  // the command or query ended well (also an empty statement)
-    Failed,     // the server's or libpq's failure, and what the driver cannot follow (COPY, pipelines)
+    Failed,     // the server's or libpq's failure, and what the driver cannot follow (pipelines)
+    Copy,       // the copy protocol, which the program does not speak: ended at once, refused
 };
 
 PgResultKind pgResultKind(const PGresult* result);
@@ -38,10 +39,13 @@ public:
     const PGresult* failure() const { return m_failure.get(); }
 
     // Once every result is taken: the last completed result (null when none
-    // came); raises the first failure.
+    // came); raises the first failure, or the refusal of a copy.
     PgResult outcome(PGconn* connection);
 
 private:
+    bool endCopy(PGconn* connection, ExecStatusType status);
+
+    bool m_copyRefused = false;
     PgResult m_last;
     PgResult m_failure;
     qint64 m_rows = 0;

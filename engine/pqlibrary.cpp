@@ -111,6 +111,8 @@ VELMORA_PQ(int, PQsendQueryParams,
 VELMORA_PQ(int, PQsetSingleRowMode, (PGconn* conn), (conn))
 VELMORA_PQ(PGresult*, PQgetResult, (PGconn* conn), (conn))
 VELMORA_PQ(int, PQconsumeInput, (PGconn* conn), (conn))
+VELMORA_PQ(int, PQputCopyEnd, (PGconn* conn, const char* errormsg), (conn, errormsg))
+VELMORA_PQ(int, PQgetCopyData, (PGconn* conn, char** buffer, int async), (conn, buffer, async))
 VELMORA_PQ(int, PQisBusy, (PGconn* conn), (conn))
 VELMORA_PQ(int, PQflush, (PGconn* conn), (conn))
 

@@ -394,6 +394,13 @@ void tst_pgdriver::refusals_data()
                                    << "The statement holds a NUL character (line 2, column 1)\r\nNothing was run: no "
                                       "database takes a NUL character in a statement. Delete it and run the statement "
                                       "again.";
+    // The program speaks no copy protocol: such a statement used to leave the
+    // driver asking libpq for results for ever.
+    const QString noCopy = QStringLiteral("The program does not copy data to or from the server\r\nCOPY ... FROM STDIN and COPY ... TO STDOUT are not "
+                                              "supported, and nothing was copied. Copy to or from a file on the server, or use "
+                                              "INSERT and SELECT.");
+    QTest::newRow("copy from the program") << QByteArray("COPY drv_numbers FROM STDIN") << false << noCopy;
+    QTest::newRow("copy to the program") << QByteArray("COPY drv_numbers TO STDOUT") << false << noCopy;
 }
 
 void tst_pgdriver::refusals()
