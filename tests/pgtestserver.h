@@ -4,11 +4,15 @@
 // environment; the role's password comes only in VELMORA_TEST_PGPASSWORD.
 #pragma once
 
+#include "engine/databaselogin.h"
+
 #include <libpq-fe.h>
 
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
+#include <csignal>
+#include <unistd.h>
 
 namespace pgtest {
 
@@ -27,28 +31,80 @@ inline QByteArray password()
     return qgetenv("VELMORA_TEST_PGPASSWORD");
 }
 
-// Runs sql on database as the test role, outside the program; the error
-// text, or empty on success.
-inline QString exec(const char* database, const QByteArray& sql)
+// The test role's login, as the login dialog would give it.
+inline DatabaseLogin login()
+{
+    DatabaseLogin l;
+    l.user = "velmora";
+    l.password = password();
+    return l;
+}
+
+// Runs sql on database as the test role, outside the program. On success
+// gives the first value of the last result's first row (empty without one)
+// and leaves error empty; otherwise the error text.
+inline QString query(const char* database, const QByteArray& sql, QString* error)
 {
     const QByteArray pw = password();
     const char* keywords[] = {"dbname", "password", nullptr};
     const char* values[] = {database, pw.constData(), nullptr};
     PGconn* connection = PQconnectdbParams(keywords, values, 0);
-    QString error;
+    QString value;
+    error->clear();
     if (PQstatus(connection) != CONNECTION_OK) {
-        error = QString::fromUtf8(PQerrorMessage(connection));
+        *error = QString::fromUtf8(PQerrorMessage(connection));
     } else {
         PQsetNoticeProcessor(connection, [](void*, const char*) {}, nullptr);
         PGresult* result = PQexec(connection, sql.constData());
         const ExecStatusType status = PQresultStatus(result);
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-            error = QString::fromUtf8(PQresultErrorMessage(result));
+            *error = QString::fromUtf8(PQresultErrorMessage(result));
+        else if (PQntuples(result) > 0 && PQnfields(result) > 0)
+            value = QString::fromUtf8(PQgetvalue(result, 0, 0));
         PQclear(result);
     }
     PQfinish(connection);
+    return value;
+}
+
+// Runs sql on database as the test role, outside the program; the error
+// text, or empty on success.
+inline QString exec(const char* database, const QByteArray& sql)
+{
+    QString error;
+    query(database, sql, &error);
     return error;
 }
+
+// The first value of sql's first row on database; the error text on failure.
+inline QString value(const char* database, const QByteArray& sql)
+{
+    QString error;
+    const QString value = query(database, sql, &error);
+    return error.isEmpty() ? value : error;
+}
+
+// A backend stopped with SIGSTOP for as long as the guard lives, and resumed
+// whatever the test's outcome.
+class StoppedBackend {
+public:
+    explicit StoppedBackend(qint64 pid) : m_pid(pid) { m_stopped = ::kill(pid_t(m_pid), SIGSTOP) == 0; }
+    ~StoppedBackend() { resume(); }
+    StoppedBackend(const StoppedBackend&) = delete;
+    StoppedBackend& operator=(const StoppedBackend&) = delete;
+
+    bool stopped() const { return m_stopped; }
+    void resume()
+    {
+        if (m_stopped)
+            ::kill(pid_t(m_pid), SIGCONT);
+        m_stopped = false;
+    }
+
+private:
+    qint64 m_pid;
+    bool m_stopped = false;
+};
 
 // Stops, starts or restarts the server (pg_ctl as the cluster's owner when running as
 // root); false when pg_ctl failed.

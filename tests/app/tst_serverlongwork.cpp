@@ -15,30 +15,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
-#include <csignal>
-
-namespace {
-
-// The first value of sql's first row on database, as text; the error otherwise.
-QString scalar(const char* database, const QByteArray& sql)
-{
-    const QByteArray pw = pgtest::password();
-    const char* keywords[] = {"dbname", "password", nullptr};
-    const char* values[] = {database, pw.constData(), nullptr};
-    PGconn* connection = PQconnectdbParams(keywords, values, 0);
-    QString value = QString::fromUtf8(PQerrorMessage(connection));
-    if (PQstatus(connection) == CONNECTION_OK) {
-        PGresult* result = PQexec(connection, sql.constData());
-        value = PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) > 0
-                    ? QString::fromUtf8(PQgetvalue(result, 0, 0))
-                    : QString::fromUtf8(PQresultErrorMessage(result));
-        PQclear(result);
-    }
-    PQfinish(connection);
-    return value;
-}
-
-}  // namespace
 
 class tst_serverlongwork : public QObject {
     Q_OBJECT
@@ -61,7 +37,6 @@ private:
     QString m_previousFolder;
     QStringList m_shown;
     QElapsedTimer m_sinceEsc;
-    qint64 m_stoppedBackend = 0;   // a backend stopped by the test, resumed whatever happens
 };
 
 void tst_serverlongwork::initTestCase()
@@ -99,9 +74,6 @@ void tst_serverlongwork::init()
 
 void tst_serverlongwork::cleanup()
 {
-    if (m_stoppedBackend)
-        ::kill(pid_t(m_stoppedBackend), SIGCONT);
-    m_stoppedBackend = 0;
     delete Form1;
     Form1 = nullptr;
     ReplaceDefaultSession(nullptr);
@@ -134,7 +106,7 @@ void tst_serverlongwork::statementStoppedAndBackendIdle()
     QVERIFY2(m_shown.first().startsWith(QStringLiteral("The work was stopped by the user")), qPrintable(m_shown.first()));
     QVERIFY(!Form1->Query1->Active());
     // The server cancelled the statement: the same backend is idle, and runs the next one.
-    QCOMPARE(scalar("shop", "SELECT state FROM pg_stat_activity WHERE pid = " + backend.toLatin1()),
+    QCOMPARE(pgtest::value("shop", "SELECT state FROM pg_stat_activity WHERE pid = " + backend.toLatin1()),
              QStringLiteral("idle"));
     run(QStringLiteral("SELECT pg_backend_pid(), id FROM \":shop:lw_items\""));
     QVERIFY(Form1->Query1->Active());
@@ -166,9 +138,10 @@ void tst_serverlongwork::stoppedBackendThenEscAndClose()
                        "CROSS JOIN generate_series(1, 10000000) AS n"));
     TQuery* query = Form1->Query1;
     QVERIFY(query->Active());
-    m_stoppedBackend = query->CellText(0, 0).toLongLong();
-    QVERIFY(m_stoppedBackend > 0);
-    QCOMPARE(::kill(pid_t(m_stoppedBackend), SIGSTOP), 0);
+    const qint64 pid = query->CellText(0, 0).toLongLong();
+    QVERIFY(pid > 0);
+    const pgtest::StoppedBackend backend(pid);
+    QVERIFY(backend.stopped());
 
     Form1->DBGrid1->setFocus();
     pressEscAt(700);

@@ -79,20 +79,11 @@ private:
     std::unique_ptr<Cursor> select(const QByteArray& sql);
     void exec(const QByteArray& sql);
     qint64 count(const QByteArray& table);
-    DatabaseLogin login() const;
 
     PgEngine m_engine;
     std::unique_ptr<PgConnection> m_shop;
     std::vector<std::unique_ptr<Statement>> m_statements;
 };
-
-DatabaseLogin tst_pgdriver::login() const
-{
-    DatabaseLogin l;
-    l.user = "velmora";
-    l.password = pgtest::password();
-    return l;
-}
 
 void tst_pgdriver::initTestCase()
 {
@@ -113,7 +104,7 @@ void tst_pgdriver::cleanupTestCase()
 
 void tst_pgdriver::init()
 {
-    const DatabaseLogin l = login();
+    const DatabaseLogin l = pgtest::login();
     m_shop = m_engine.connectAlias(QStringLiteral("shop"), &l);
 }
 
@@ -162,7 +153,7 @@ void tst_pgdriver::aliasAsServiceOrDatabaseName()
     QFETCH(QString, database);
     const QByteArray previous = qgetenv("LANGUAGE");
     qputenv("LANGUAGE", language);
-    const DatabaseLogin l = login();
+    const DatabaseLogin l = pgtest::login();
     std::unique_ptr<PgConnection> connection;
     QString failure;
     try {
@@ -181,7 +172,7 @@ void tst_pgdriver::aliasAsServiceOrDatabaseName()
 void tst_pgdriver::aliasIsNeverReadAsConnectionParameters()
 {
     // Were the alias read as a connection string it would reach depot.
-    const DatabaseLogin l = login();
+    const DatabaseLogin l = pgtest::login();
     try {
         m_engine.connectAlias(QStringLiteral("dbname=depot"), &l);
         QFAIL("connected");

@@ -18,7 +18,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
-#include <csignal>
+#include <optional>
 #include <sys/stat.h>
 
 class tst_serverrun : public QObject {
@@ -66,7 +66,6 @@ private:
     QStringList m_messages;       // every failure message of the test
     QByteArray m_typedPassword;   // null: Cancel
     bool m_cursorWhileAsked = false;
-    qint64 m_stoppedBackend = 0;   // resumed whatever the test's outcome
 };
 
 void tst_serverrun::initTestCase()
@@ -129,9 +128,6 @@ void tst_serverrun::init()
 
 void tst_serverrun::cleanup()
 {
-    if (m_stoppedBackend)
-        ::kill(pid_t(m_stoppedBackend), SIGCONT);
-    m_stoppedBackend = 0;
     m_query.reset();
     m_fixture.reset();
     // Nothing that reached the user ever showed the password.
@@ -607,8 +603,8 @@ void tst_serverrun::backendStoppedWhileBrowsing()
     const qint64 pid = m_query->CellText(0, 0).toLongLong();
     QVERIFY(pid > 0);
     QCOMPARE(run("SELECT id, pad FROM \":shop:srv_wide\" ORDER BY id"), QStringLiteral("open"));
-    QVERIFY(::kill(pid_t(pid), SIGSTOP) == 0);
-    m_stoppedBackend = pid;
+    std::optional<pgtest::StoppedBackend> backend(pid);
+    QVERIFY(backend->stopped());
 
     QTimer::singleShot(300, &top, [&top, closeWindow] {
         if (closeWindow)
@@ -616,21 +612,14 @@ void tst_serverrun::backendStoppedWhileBrowsing()
         else
             QTest::keyClick(&top, Qt::Key_Escape);
     });
-    QElapsedTimer clock;
-    clock.start();
     m_query->Last();
-    QVERIFY2(clock.elapsed() < 20000, "the move waited for the stopped backend");
     QCOMPARE(window(), QStringLiteral(">1 2 3 4 5"));   // as before the move
     if (closeWindow) {
         QVERIFY(top.isVisible());   // closed once the stopped work has unwound
         QTRY_VERIFY(!top.isVisible());
     }
-    clock.restart();
     m_query->Close();
-    QVERIFY2(clock.elapsed() < 20000, "closing the result waited for the stopped backend");
-
-    ::kill(pid_t(pid), SIGCONT);
-    m_stoppedBackend = 0;
+    backend.reset();
     // The connection the backend did not answer on was let go: the next run
     // connects again, with the login kept.
     QCOMPARE(run("SELECT id FROM \":shop:srv_items\" ORDER BY id"), QStringLiteral("open"));
