@@ -22,7 +22,7 @@ bool ScreenWorkMonitor::keepGoing(WorkStage stage, qint64 rowsRead)
     return !m_gate->stopAsked();
 }
 
-void ScreenWorkMonitor::beginWork(WorkStage)
+void ScreenWorkMonitor::beginWork()
 {
     if (m_depth++ > 0)
         return;

@@ -14,7 +14,7 @@
 class ScreenWorkMonitor : public WorkMonitor {
 public:
     bool keepGoing(WorkStage stage, qint64 rowsRead) override;
-    void beginWork(WorkStage stage) override;
+    void beginWork() override;
     void endWork() override;
 
     // True from the end of work that the user stopped by closing the window

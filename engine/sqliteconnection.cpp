@@ -49,7 +49,6 @@ SqliteConnection::SqliteConnection(const QString& path, WorkCheck& check)
         throw failure;
     }
     m_watch = std::make_unique<SqliteWatch>(m_db, check);
-    m_watch->begin(WorkStage::Connecting, 0);
     useWriteAheadLog();
 }
 

@@ -17,7 +17,7 @@
 // The query's work on the engine, seen by the session's monitor.
 class TQuery::Busy {
 public:
-    Busy(TQuery& query, WorkStage stage) : m_query(query), m_work(DefaultSession(), stage)
+    explicit Busy(TQuery& query) : m_query(query), m_work(DefaultSession())
     {
         Q_ASSERT(!m_query.m_busy);
         m_query.m_busy = true;
@@ -75,7 +75,7 @@ void TQuery::Open()
 
 void TQuery::run()
 {
-    Busy busy(*this, WorkStage::Running);
+    Busy busy(*this);
     try {
         if (!SessionName.isEmpty())
             throw EDatabaseError(prefixed(QStringLiteral("Unknown session: %1").arg(SessionName)));
@@ -136,7 +136,7 @@ void TQuery::release()
     // answer: it is work the user can follow and stop like any other.
     std::optional<Busy> busy;
     if (m_cursor && !m_busy)
-        busy.emplace(*this, WorkStage::Running);
+        busy.emplace(*this);
     m_window.reset();
     m_fields.clear();
     m_fieldColumn.clear();
@@ -148,7 +148,7 @@ bool TQuery::readRows(const std::function<void()>& move)
 {
     bool done = true;
     {
-        Busy busy(*this, WorkStage::Reading);
+        Busy busy(*this);
         try {
             move();
         } catch (const EStopped&) {

@@ -66,7 +66,7 @@ public:
     // (WorkMonitor).
     class Work {
     public:
-        Work(TSession& session, WorkStage stage) : m_monitor(session.m_monitor) { m_monitor.beginWork(stage); }
+        explicit Work(TSession& session) : m_monitor(session.m_monitor) { m_monitor.beginWork(); }
         ~Work() { m_monitor.endWork(); }
         Work(const Work&) = delete;
         Work& operator=(const Work&) = delete;

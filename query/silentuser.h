@@ -15,6 +15,6 @@ public:
     void serverCall() override {}
     void endSqlWait() override {}
     bool keepGoing(WorkStage, qint64) override { return true; }
-    void beginWork(WorkStage) override {}
+    void beginWork() override {}
     void endWork() override {}
 };

@@ -10,7 +10,8 @@
 class WorkMonitor : public WorkCheck {
 public:
     // A piece of work begins or ends; pairs nest and always come whole. A
-    // stop asked for holds until the outermost piece ends.
-    virtual void beginWork(WorkStage stage) = 0;
+    // stop asked for holds until the outermost piece ends. What the work is
+    // doing the engines tell as they ask (keepGoing).
+    virtual void beginWork() = 0;
     virtual void endWork() = 0;
 };

@@ -6,14 +6,15 @@
 #include "app/sessionuser.h"
 #include "platform/messagebox.h"
 #include "query/session.h"
+#include "tests/app/windowwork.h"
 #include "tests/sqlitefile.h"
 #include "tests/testapplication.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
+
+Q_DECLARE_METATYPE(WorkStage)
 
 namespace {
 
@@ -53,19 +54,19 @@ private slots:
     void windowPaintsAndDropsInputDuringWork();
     void moveStoppedKeepsWindowAndGoesOn();
     void closingStopsWorkThenCloses();
+    void stripTexts_data();
+    void stripTexts();
 
 private:
     void exec(const QByteArray& sql);
     qint64 count(const QByteArray& table);
-    void run(const QString& statement);
-    // Does what at ms milliseconds from now, while the work goes on.
-    static void at(int ms, const std::function<void()>& what) { QTimer::singleShot(ms, Form1, what); }
-    void pressEscAt(int ms);
+    static void run(const QString& statement) { WindowWork::run(statement); }
+    static void at(int ms, const std::function<void()>& what) { WindowWork::at(ms, what); }
 
     QTemporaryDir m_folder;
     QString m_previousFolder;
     QStringList m_shown;   // what reached the exception box and message boxes
-    QElapsedTimer m_sinceEsc;
+    WindowWork m_work;
 };
 
 void tst_longwork::initTestCase()
@@ -105,20 +106,6 @@ qint64 tst_longwork::count(const QByteArray& table)
     return sqlitefile::integer(m_folder.filePath(QStringLiteral("velmora.db")), "SELECT count(*) FROM " + table);
 }
 
-void tst_longwork::run(const QString& statement)
-{
-    Form1->Memo1->SetText(statement);
-    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
-}
-
-void tst_longwork::pressEscAt(int ms)
-{
-    at(ms, [this] {
-        m_sinceEsc.start();
-        QTest::keyClick(Form1->Memo1, Qt::Key_Escape);
-    });
-}
-
 void tst_longwork::runStoppedByEsc_data()
 {
     QTest::addColumn<QString>("statement");
@@ -129,9 +116,9 @@ void tst_longwork::runStoppedByEsc_data()
 void tst_longwork::runStoppedByEsc()
 {
     QFETCH(QString, statement);
-    pressEscAt(300);
+    m_work.pressEscAt(300);
     run(statement);
-    qInfo("the run ended %lld ms after Esc", m_sinceEsc.elapsed());
+    m_work.reportStop("run");
     QCOMPARE(m_shown.size(), 1);
     QVERIFY2(m_shown.first().startsWith(QStringLiteral("The work was stopped by the user")), qPrintable(m_shown.first()));
     QVERIFY(!Form1->Query1->Active());
@@ -168,7 +155,7 @@ void tst_longwork::windowPaintsAndDropsInputDuringWork()
         stripDuring = stripText();
         gridWidthDuring = Form1->DBGrid1->width();
     });
-    pressEscAt(800);
+    m_work.pressEscAt(800);
     run(statement);
     Form1->DBGrid1->viewport()->removeEventFilter(&gridPaints);
 
@@ -195,9 +182,9 @@ void tst_longwork::moveStoppedKeepsWindowAndGoesOn()
     for (int stop = 0; stop < 2; ++stop) {
         QString stripDuring;
         at(700, [&] { stripDuring = stripText(); });
-        pressEscAt(800);
+        m_work.pressEscAt(800);
         QTest::keyClick(Form1->DBGrid1, Qt::Key_End, Qt::ControlModifier);
-        qInfo("the move ended %lld ms after Esc", m_sinceEsc.elapsed());
+        m_work.reportStop("move");
         QVERIFY2(stripDuring.startsWith(QStringLiteral("Чтение строк: прочитано ")), qPrintable(stripDuring));
         // Where it was, nothing shown as read, and the rows read kept.
         QVERIFY(query->Active());
@@ -223,6 +210,33 @@ void tst_longwork::closingStopsWorkThenCloses()
     QCOMPARE(m_shown, QStringList());   // closing is no failure to report
     QVERIFY(!Form1->Query1->Active());
     QTRY_VERIFY(!Form1->isVisible());
+}
+
+void tst_longwork::stripTexts_data()
+{
+    QTest::addColumn<WorkStage>("stage");
+    QTest::addColumn<qint64>("rows");
+    QTest::addColumn<qint64>("elapsedMs");
+    QTest::addColumn<QString>("text");
+    const QString esc = QStringLiteral("   Esc — остановить");
+    QTest::newRow("connecting") << WorkStage::Connecting << qint64(0) << qint64(500)
+                                << QStringLiteral("Соединение с сервером… 0:00") + esc;
+    QTest::newRow("running") << WorkStage::Running << qint64(0) << qint64(61999)
+                             << QStringLiteral("Выполнение запроса… 1:01") + esc;
+    QTest::newRow("reading, no row yet") << WorkStage::Reading << qint64(0) << qint64(2000)
+                                         << QStringLiteral("Чтение строк… 0:02") + esc;
+    // Thousands grouped as the window's language writes them (a no-break space).
+    QTest::newRow("reading rows") << WorkStage::Reading << qint64(1234567) << qint64(600000)
+                                  << QStringLiteral("Чтение строк: прочитано 1\u00a0234\u00a0567… 10:00") + esc;
+}
+
+void tst_longwork::stripTexts()
+{
+    QFETCH(WorkStage, stage);
+    QFETCH(qint64, rows);
+    QFETCH(qint64, elapsedMs);
+    QFETCH(QString, text);
+    QCOMPARE(ScreenWorkMonitor::StripText(stage, rows, elapsedMs), text);
 }
 
 VELMORA_TEST_MAIN(tst_longwork)

@@ -8,12 +8,12 @@
 #include "query/session.h"
 #include "tests/pgtestserver.h"
 #include "tests/silentport.h"
+#include "tests/app/windowwork.h"
 #include "tests/testapplication.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 class tst_serverlongwork : public QObject {
@@ -29,14 +29,13 @@ private slots:
     void stoppedBackendThenEscAndClose();
 
 private:
-    void run(const QString& statement);
-    static void at(int ms, const std::function<void()>& what) { QTimer::singleShot(ms, Form1, what); }
-    void pressEscAt(int ms);
+    static void run(const QString& statement) { WindowWork::run(statement); }
+    static void at(int ms, const std::function<void()>& what) { WindowWork::at(ms, what); }
 
     QTemporaryDir m_folder;
     QString m_previousFolder;
     QStringList m_shown;
-    QElapsedTimer m_sinceEsc;
+    WindowWork m_work;
 };
 
 void tst_serverlongwork::initTestCase()
@@ -79,29 +78,15 @@ void tst_serverlongwork::cleanup()
     ReplaceDefaultSession(nullptr);
 }
 
-void tst_serverlongwork::run(const QString& statement)
-{
-    Form1->Memo1->SetText(statement);
-    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
-}
-
-void tst_serverlongwork::pressEscAt(int ms)
-{
-    at(ms, [this] {
-        m_sinceEsc.start();
-        QTest::keyClick(Form1->Memo1, Qt::Key_Escape);
-    });
-}
-
 void tst_serverlongwork::statementStoppedAndBackendIdle()
 {
     run(QStringLiteral("SELECT pg_backend_pid() FROM \":shop:lw_items\" LIMIT 1"));
     QVERIFY(Form1->Query1->Active());
     const QString backend = Form1->Query1->CellText(0, 0);
 
-    pressEscAt(700);
+    m_work.pressEscAt(700);
     run(QStringLiteral("SELECT pg_sleep(60), id FROM \":shop:lw_items\""));
-    qInfo("the run ended %lld ms after Esc", m_sinceEsc.elapsed());
+    m_work.reportStop("run");
     QCOMPARE(m_shown.size(), 1);
     QVERIFY2(m_shown.first().startsWith(QStringLiteral("The work was stopped by the user")), qPrintable(m_shown.first()));
     QVERIFY(!Form1->Query1->Active());
@@ -122,9 +107,9 @@ void tst_serverlongwork::connectToSilentServerStopped()
     const QByteArray port = qgetenv("PGPORT");
     qputenv("PGHOST", "127.0.0.1");
     qputenv("PGPORT", QByteArray::number(silent.port()));
-    pressEscAt(700);
+    m_work.pressEscAt(700);
     run(QStringLiteral("SELECT * FROM \":lw_nowhere:t\""));
-    qInfo("the connect ended %lld ms after Esc", m_sinceEsc.elapsed());
+    m_work.reportStop("connect");
     host.isNull() ? qunsetenv("PGHOST") : qputenv("PGHOST", host);
     qputenv("PGPORT", port);
     QCOMPARE(m_shown.size(), 1);
@@ -144,9 +129,9 @@ void tst_serverlongwork::stoppedBackendThenEscAndClose()
     QVERIFY(backend.stopped());
 
     Form1->DBGrid1->setFocus();
-    pressEscAt(700);
+    m_work.pressEscAt(700);
     QTest::keyClick(Form1->DBGrid1, Qt::Key_End, Qt::ControlModifier);
-    qInfo("the move ended %lld ms after Esc", m_sinceEsc.elapsed());
+    m_work.reportStop("move");
     QVERIFY(query->Active());
     QCOMPARE(query->RecNo(), 0);
     QCOMPARE(m_shown, QStringList());

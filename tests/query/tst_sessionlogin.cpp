@@ -84,7 +84,7 @@ public:
     explicit FakeUser(QStringList& log) : m_log(log) {}
 
     bool keepGoing(WorkStage, qint64) override { return true; }
-    void beginWork(WorkStage) override {}
+    void beginWork() override {}
     void endWork() override {}
 
     bool askLogin(const QString& alias, DatabaseLogin& login) override
