@@ -4,13 +4,14 @@
 #include "pgresults.h"
 #include "pgspoolcursor.h"
 
+#include <QElapsedTimer>
 #include <algorithm>
 #include <limits>
 
 PgFetchCursor::PgFetchCursor(std::shared_ptr<PgLink> link, QByteArray name, const std::vector<PgColumn>& columns,
-                             qint64 moneyScale, bool ownTransaction)
+                             qint64 moneyScale, bool ownTransaction, bool kept)
     : m_link(std::move(link)), m_name(std::move(name)), m_columns(columns), m_moneyScale(moneyScale),
-      m_ownTransaction(ownTransaction)
+      m_ownTransaction(ownTransaction), m_kept(kept)
 {
     for (const PgColumn& column : m_columns)
         m_info.push_back(column.info);
@@ -25,6 +26,125 @@ PgFetchCursor::~PgFetchCursor()
     settleFetch(false);
     if (m_open)
         m_link->execQuietly(m_ownTransaction ? QByteArray("COMMIT") : "CLOSE " + m_name);
+}
+
+int PgFetchCursor::fetch(qint64 first, int count, std::vector<Row>& rows)
+{
+    if (!pastSpool())
+        return SpooledCursor::fetch(first, count, rows);
+    if (first < 0 || count <= 0 || first >= *m_total)
+        return 0;
+    return readPlaced(first, std::min<qint64>(count, *m_total - first), rows);
+}
+
+qint64 PgFetchCursor::fetchLast(int count, std::vector<Row>& rows)
+{
+    if (m_kept && !m_ended && !m_total) {
+        // A result that ends within one more batch is read whole, as any
+        // other, and then holds nothing on the server; a stopped move
+        // towards the end is taken up where it stopped.
+        if (m_serverPlace == m_rowsTaken)
+            readUpTo(m_rowsTaken + batchRows());
+        if (!m_ended)
+            findEnd();
+    }
+    if (!pastSpool())
+        return SpooledCursor::fetchLast(count, rows);
+    const qint64 first = std::max<qint64>(0, *m_total - std::max(count, 0));
+    readPlaced(first, *m_total - first, rows);
+    return first;
+}
+
+// Moves the server's cursor to the end in steps, each of which the server
+// makes and keeps the rows of; a stop is given between two steps.
+void PgFetchCursor::findEnd()
+{
+    Q_ASSERT(m_kept && !m_inFlight);
+    while (!m_total) {
+        if (m_failure)
+            throw *m_failure;
+        QElapsedTimer clock;
+        clock.start();
+        const PgLink::Step moved = step("MOVE FORWARD " + QByteArray::number(m_moveRows) + " IN " + m_name);
+        const qint64 passed = QByteArray(PQcmdTuples(moved.result.get())).toLongLong();
+        m_serverPlace += passed;
+        if (passed < m_moveRows)
+            m_total = m_serverPlace;
+        if (clock.elapsed() < 25)
+            m_moveRows = std::min<qint64>(m_moveRows * 4, 1 << 22);
+        else if (clock.elapsed() > 100)
+            m_moveRows = std::max<qint64>(m_moveRows / 2, 1);
+        if (moved.stopAsked)
+            throw pgStoppedByDriver();
+    }
+}
+
+// Puts the server's cursor before row `place`.
+void PgFetchCursor::moveTo(qint64 place)
+{
+    if (m_serverPlace == place)
+        return;
+    if (m_failure)
+        throw *m_failure;
+    const PgLink::Step moved = step("MOVE ABSOLUTE " + QByteArray::number(place) + " IN " + m_name);
+    m_serverPlace = place;
+    if (moved.stopAsked)
+        throw pgStoppedByDriver();
+}
+
+// Rows first to first + count (all within the result) from the spool as far
+// as it goes, the rest from the server by their place.
+int PgFetchCursor::readPlaced(qint64 first, qint64 count, std::vector<Row>& rows)
+{
+    Q_ASSERT(m_total && first >= 0 && first + count <= *m_total);
+    const qint64 kept = std::clamp<qint64>(m_rowsTaken - first, 0, count);
+    const qint64 from = first + kept;
+    const qint64 rest = count - kept;
+    std::vector<Row> placed;
+    if (rest > 0) {
+        // Asked of the server before the spool is read, so that a stop or a
+        // failure leaves rows as they were.
+        moveTo(from);
+        const PgLink::Step fetched = step("FETCH FORWARD " + QByteArray::number(rest) + " FROM " + m_name);
+        const PGresult* result = fetched.result.get();
+        const int got = PQntuples(result);
+        m_serverPlace = from + got;
+        m_rowsPlaced += got;
+        if (got != rest)
+            throw pgRefusal("XX000", QStringLiteral("The server gave fewer rows than it had"),
+                            QStringLiteral("Rows %1 to %2 were asked for; %3 came.")
+                                .arg(from + 1)
+                                .arg(from + rest)
+                                .arg(got));
+        placed.reserve(size_t(got));
+        for (int r = 0; r < got; ++r)
+            placed.push_back(pgRow(result, r, m_columns, m_moneyScale));
+    }
+    if (kept > 0)
+        m_spool.read(first, kept, rows);
+    std::move(placed.begin(), placed.end(), std::back_inserter(rows));
+    return int(count);
+}
+
+// One short command on the cursor; a failure after it was sent is the
+// result's failure from then on (a cancel aborts the cursor's transaction).
+PgLink::Step PgFetchCursor::step(const QByteArray& sql)
+{
+    ServerCall call(m_link->report());
+    try {
+        m_link->sendStep(sql, m_serverPlace);
+    } catch (const EStopped&) {
+        throw;   // nothing was sent
+    } catch (const EDBEngineError& failure) {
+        m_failure = failure;
+        throw;
+    }
+    try {
+        return m_link->takeStep(m_serverPlace);
+    } catch (const EDBEngineError& failure) {
+        m_failure = failure;
+        throw;
+    }
 }
 
 // Takes rows until the spool holds `rows` of them or the result has ended,
@@ -56,6 +176,7 @@ qint64 PgFetchCursor::batchRows() const
 void PgFetchCursor::fetchBatch(qint64 count)
 {
     Q_ASSERT(!m_ended && !m_failure && !m_inFlight && count > 0);
+    moveTo(m_rowsTaken);   // back from a move towards the end that was stopped
     const QByteArray command = "FETCH FORWARD " + QByteArray::number(count) + " FROM " + m_name;
     ServerCall call(m_link->report());
     try {
@@ -139,6 +260,7 @@ void PgFetchCursor::keepRow(const PGresult* row)
 {
     ++m_got;
     ++m_rowsTaken;
+    ++m_serverPlace;
     try {
         spoolPgRow(m_spool, row, 0, m_columns, m_moneyScale);
     } catch (const EDatabaseError& e) {

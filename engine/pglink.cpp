@@ -63,6 +63,35 @@ PgResult PgLink::takeRows(const PgRowSink& onRow, qint64 rowsBefore)
     return take(onRow, rowsBefore, true);
 }
 
+void PgLink::sendStep(const QByteArray& sql, qint64 rowsBefore)
+{
+    send([&sql](PGconn* connection) { return PQsendQuery(connection, sql.constData()); }, false, WorkStage::Reading,
+         rowsBefore);
+}
+
+PgLink::Step PgLink::takeStep(qint64 rowsBefore)
+{
+    Q_ASSERT(m_taking);
+    Step step;
+    while (!m_taking->takeArrived(m_connection, {})) {
+        if (!m_check.keepGoing(WorkStage::Reading, rowsBefore)) {
+            step.stopAsked = true;
+            if (!drain({}, kStopCapMs, kStopCapMs)) {
+                step.result = stopCommand({});   // raises unless the server ended it meanwhile
+                if (!step.result)
+                    throw pgError(nullptr, m_connection);
+                return step;
+            }
+            break;
+        }
+        awaitInput(kPgPollMs);
+    }
+    step.result = outcome();
+    if (!step.result)
+        throw pgError(nullptr, m_connection);
+    return step;
+}
+
 void PgLink::send(const Sender& sender, bool singleRow, WorkStage stage, qint64 rows)
 {
     runBeforeNext();

@@ -77,6 +77,19 @@ public:
     PgResult takeRows(const PgRowSink& onRow, qint64 rowsBefore);
     bool pending() const { return m_taking.has_value(); }
 
+    // A short command on a result being read (a MOVE, a FETCH of a window's
+    // rows): sendStep sends it, takeStep takes its results. A stop asked
+    // meanwhile lets the command end, for kStopCapMs at most, and is told in
+    // the answer, so that the caller learns what the command did before it
+    // gives the stop; a command that does not end by then is cancelled
+    // (EStopped). rowsBefore: the rows of the result passed so far.
+    struct Step {
+        PgResult result;
+        bool stopAsked = false;
+    };
+    void sendStep(const QByteArray& sql, qint64 rowsBefore);
+    Step takeStep(qint64 rowsBefore);
+
     // Ends the command under way without asking whether to go on: takes its
     // rest (rows to onRow) for a moment, then cancels it, and lets the
     // connection go when even that is not answered. Never raises; true when

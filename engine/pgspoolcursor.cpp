@@ -29,6 +29,18 @@ void spoolPgRow(RowSpool& spool, const PGresult* result, int row, const std::vec
     spool.endRow();
 }
 
+Row pgRow(const PGresult* result, int row, const std::vector<PgColumn>& columns, qint64 moneyScale)
+{
+    const int width = std::min<int>(PQnfields(result), int(columns.size()));
+    Row values;
+    values.reserve(size_t(width));
+    for (int c = 0; c < width; ++c)
+        values.push_back(PQgetisnull(result, row, c) ? Value::null()
+                                                     : pgValue(columns[size_t(c)], PQgetvalue(result, row, c),
+                                                               PQgetlength(result, row, c), moneyScale));
+    return values;
+}
+
 PgSpoolCursor::PgSpoolCursor(const std::vector<PgColumn>& columns, qint64 moneyScale)
     : m_columns(columns), m_moneyScale(moneyScale)
 {

@@ -15,6 +15,9 @@ class PgLink;
 void spoolPgRow(RowSpool& spool, const PGresult* result, int row, const std::vector<PgColumn>& columns,
                 qint64 moneyScale);
 
+// Row `row` of a result as values, each as pgValue reads it.
+Row pgRow(const PGresult* result, int row, const std::vector<PgColumn>& columns, qint64 moneyScale);
+
 class PgSpoolCursor : public SpooledCursor {
 public:
     PgSpoolCursor(const std::vector<PgColumn>& columns, qint64 moneyScale);

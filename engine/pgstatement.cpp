@@ -85,14 +85,20 @@ void PgStatement::runWithoutRows()
 // end with it and block no one while the result is browsed. Null when the
 // server will not hold the query in such a cursor (a locking query, a
 // data-changing WITH): it is then read in full.
+//
+// A query the server holds so is then held instead, where the server takes
+// it, in a scrollable cursor over the same query kept on the server (see
+// keptQuery), through which the last rows are reached without sending all
+// the rows before them.
 std::unique_ptr<Cursor> PgStatement::declareCursor()
 {
     PGconn* connection = m_link->handle();
     const bool ownTransaction = PQtransactionStatus(connection) == PQTRANS_IDLE;
     const QByteArray name = m_link->nextCursorName();
+    const QByteArray query = bareStatement(m_text);
     m_link->exec(ownTransaction ? "BEGIN" : "SAVEPOINT velmora_declare");
     try {
-        m_link->exec("DECLARE " + name + " INSENSITIVE NO SCROLL CURSOR FOR " + bareStatement(m_text));
+        m_link->exec("DECLARE " + name + " INSENSITIVE NO SCROLL CURSOR FOR " + query);
     } catch (const EDBEngineError& failure) {
         m_link->execQuietly(ownTransaction ? "ROLLBACK"
                                            : "ROLLBACK TO SAVEPOINT velmora_declare; RELEASE SAVEPOINT velmora_declare");
@@ -103,7 +109,36 @@ std::unique_ptr<Cursor> PgStatement::declareCursor()
     }
     if (!ownTransaction)
         m_link->exec("RELEASE SAVEPOINT velmora_declare");
-    return std::make_unique<PgFetchCursor>(m_link, name, m_columns, m_moneyScale, ownTransaction);
+
+    const QByteArray kept = m_link->nextCursorName();
+    try {
+        m_link->exec("SAVEPOINT velmora_keep; DECLARE " + kept + " INSENSITIVE SCROLL CURSOR FOR "
+                     + keptQuery(query, PQserverVersion(connection)) + "; RELEASE SAVEPOINT velmora_keep; CLOSE " + name);
+    } catch (const EStopped&) {
+        m_link->execQuietly(ownTransaction ? QByteArray("ROLLBACK")
+                                           : "ROLLBACK TO SAVEPOINT velmora_keep; RELEASE SAVEPOINT velmora_keep; CLOSE "
+                                                 + name);
+        throw;
+    } catch (const EDBEngineError&) {
+        // The forward-only cursor stays: every row is read into the spool.
+        m_link->execQuietly("ROLLBACK TO SAVEPOINT velmora_keep; RELEASE SAVEPOINT velmora_keep");
+        return std::make_unique<PgFetchCursor>(m_link, name, m_columns, m_moneyScale, ownTransaction);
+    }
+    return std::make_unique<PgFetchCursor>(m_link, kept, m_columns, m_moneyScale, ownTransaction, true);
+}
+
+// The query as a WITH query materialized on the server: the server makes each
+// row once, when the cursor first passes it, and keeps it, so that the cursor
+// goes back or jumps to any row without running the query's functions again.
+// The limit the planner cannot foresee makes it plan the query for its first
+// rows, as it plans a cursor's query, where a WITH query alone is planned for
+// all its rows (a sort of every row before the first is shown, say). Before
+// version 12 every WITH query was materialized, and the word did not exist.
+QByteArray keptQuery(const QByteArray& query, int serverVersion)
+{
+    return "WITH velmora_kept AS " + QByteArray(serverVersion >= 120000 ? "MATERIALIZED " : "")
+           + "(SELECT * FROM (\n" + query + "\n) AS velmora_query LIMIT (SELECT CAST(NULL AS bigint))) "
+             "SELECT * FROM velmora_kept";
 }
 
 std::unique_ptr<Cursor> PgStatement::runIntoSpool()

@@ -10,8 +10,8 @@
 // so row n of the spool is row n of the result.
 class SpooledCursor : public Cursor {
 public:
-    int fetch(qint64 first, int count, std::vector<Row>& rows) final;
-    qint64 fetchLast(int count, std::vector<Row>& rows) final;
+    int fetch(qint64 first, int count, std::vector<Row>& rows) override;
+    qint64 fetchLast(int count, std::vector<Row>& rows) override;
 
 protected:
     // Reads on until the spool holds at least `rows` rows or the result has

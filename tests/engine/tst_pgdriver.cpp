@@ -66,6 +66,7 @@ private slots:
     void serverErrorTexts();
     void cursorReadsOnlyTheRowsAsked();
     void lastRows();
+    void lastRowsWithoutSendingTheRest();
     void emptyResult();
     void cursorTransactionEndsWithCursor();
     void resultReadToItsEndHoldsNothing();
@@ -492,6 +493,53 @@ void tst_pgdriver::lastRows()
     QCOMPARE(firstColumn(rows), QStringLiteral("int 1,int 2,int 3,int 4"));
 }
 
+void tst_pgdriver::lastRowsWithoutSendingTheRest()
+{
+    // Rows wide enough that one batch does not reach the end: the server's
+    // cursor moves to the end and the rows past the spool are read from the
+    // server by their place. The server made each row once: every row shows
+    // its first sequence number wherever it is read from, and the sequence
+    // ends at the row count.
+    constexpr int total = 30000;
+    QCOMPARE(pgtest::exec("shop", "DROP SEQUENCE IF EXISTS drv_seq; CREATE SEQUENCE drv_seq"), QString());
+    auto cursor = select("SELECT n, nextval('drv_seq') AS v, repeat('x', 2000) AS pad FROM generate_series(1, "
+                         + QByteArray::number(total) + ") AS n");
+    std::vector<Row> rows;
+    QCOMPARE(cursor->fetch(0, 5, rows), 5);
+    rows.clear();
+    QCOMPARE(cursor->fetchLast(3, rows), total - 3);
+    QCOMPARE(firstColumn(rows), QStringLiteral("int 29998,int 29999,int 30000"));
+    const qint64 sent = cursor->rowsReadFromEngine();
+    QVERIFY2(sent < total / 2, qPrintable(QString::number(sent)));
+    QCOMPARE(PQtransactionStatus(m_shop->link()->handle()), PQTRANS_INTRANS);   // the rest is the server's
+
+    struct Read {
+        qint64 first;
+        int count;
+    };
+    // From the spool, across its end (sent - 3: the three last rows came by
+    // their place), from the server far back and forward, the end again.
+    const Read reads[] = {{0, 3}, {sent - 6, 6}, {20000, 4}, {12000, 2}, {total - 2, 5}, {sent - 20, 40}};
+    for (const Read& read : reads) {
+        rows.clear();
+        const int expected = int(std::min<qint64>(read.count, total - read.first));
+        QCOMPARE(cursor->fetch(read.first, read.count, rows), expected);
+        for (int i = 0; i < expected; ++i) {
+            const Row& row = rows[size_t(i)];
+            QCOMPARE(row.at(0).integer, read.first + i + 1);
+            QCOMPARE(row.at(1).integer, read.first + i + 1);
+            QCOMPARE(row.at(2).bytes.size(), 2000);
+        }
+    }
+    rows.clear();
+    QCOMPARE(cursor->fetch(total, 5, rows), 0);
+    QCOMPARE(pgtest::value("shop", "SELECT last_value FROM drv_seq"), QString::number(total));
+    cursor.reset();   // closing the result ends its transaction
+    m_statements.clear();
+    QCOMPARE(PQtransactionStatus(m_shop->link()->handle()), PQTRANS_IDLE);
+    exec("DROP SEQUENCE drv_seq");
+}
+
 void tst_pgdriver::emptyResult()
 {
     auto cursor = select("SELECT n FROM drv_numbers WHERE n < 0");
@@ -597,13 +645,14 @@ void tst_pgdriver::everyServerCallReported()
     int reports = 0;
     m_engine.onServerCall = [&reports] { ++reports; };
     auto cursor = select("SELECT n FROM drv_numbers");
-    // prepare, BEGIN, DECLARE: each reported as it starts and as it ends
-    QCOMPARE(reports, 6);
+    // prepare, BEGIN, DECLARE, the kept cursor's DECLARE: each reported as it
+    // starts and as it ends
+    QCOMPARE(reports, 8);
     std::vector<Row> rows;
     cursor->fetch(0, 10, rows);
-    QCOMPARE(reports, 8);
+    QCOMPARE(reports, 10);
     cursor->fetch(2, 3, rows);   // within rows read before: from the spool, not the server
-    QCOMPARE(reports, 8);
+    QCOMPARE(reports, 10);
 }
 
 void tst_pgdriver::brokenConnectionNoticed()

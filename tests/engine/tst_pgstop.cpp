@@ -250,7 +250,7 @@ void tst_pgstop::readingStoppedBetweenRowsThenContinued()
 
     rows.clear();
     QCOMPARE(cursor->fetchLast(2, rows), total - 2);
-    QCOMPARE(cursor->rowsReadFromEngine(), total);
+    QVERIFY(cursor->rowsReadFromEngine() < total);   // the rest stays on the server
     rows.clear();
     QCOMPARE(cursor->fetch(0, int(total), rows), int(total));
     qint64 misplaced = 0;

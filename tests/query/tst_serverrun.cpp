@@ -449,13 +449,22 @@ void tst_serverrun::sameValuesWhateverTheBrowsing_data()
     QTest::addColumn<QString>("moves");    // "+n", "-n", "home", "end", as the grid's keys move
     QTest::addColumn<QString>("shown");    // the window after them: id/n, the current row marked
     QTest::addColumn<int>("evaluated");    // rows the server has evaluated by then
-    QTest::newRow("opened") << "" << ">1/1 2/2 3/3 4/4 5/5" << 5;
-    QTest::newRow("three pages down, Ctrl+Home") << "+5 +5 +5 home" << ">1/1 2/2 3/3 4/4 5/5" << 16;
-    QTest::newRow("Ctrl+End, Ctrl+Home") << "end home" << ">1/1 2/2 3/3 4/4 5/5" << 100;
-    QTest::newRow("down and back up") << "+40 -20 +3 -10" << ">14/14 15/15 16/16 17/17 18/18" << 41;
-    QTest::newRow("Ctrl+End twice, pages up") << "end home end -5 -5" << ">90/90 91/91 92/92 93/93 94/94" << 100;
+    // Wide rows (100 kB each): Ctrl+End reads only a batch of them and moves
+    // the server's cursor over the rest, which the server keeps; rows past
+    // the spool are then read from the server.
+    QTest::addColumn<bool>("wide");
+    QTest::newRow("opened") << "" << ">1/1 2/2 3/3 4/4 5/5" << 5 << false;
+    QTest::newRow("three pages down, Ctrl+Home") << "+5 +5 +5 home" << ">1/1 2/2 3/3 4/4 5/5" << 16 << false;
+    QTest::newRow("Ctrl+End, Ctrl+Home") << "end home" << ">1/1 2/2 3/3 4/4 5/5" << 100 << false;
+    QTest::newRow("down and back up") << "+40 -20 +3 -10" << ">14/14 15/15 16/16 17/17 18/18" << 41 << false;
+    QTest::newRow("Ctrl+End twice, pages up") << "end home end -5 -5" << ">90/90 91/91 92/92 93/93 94/94" << 100
+                                              << false;
     QTest::newRow("to the end by pages, back to the start") << QString("+5 ").repeated(21) + "home"
-                                                             << ">1/1 2/2 3/3 4/4 5/5" << 100;
+                                                             << ">1/1 2/2 3/3 4/4 5/5" << 100 << false;
+    QTest::newRow("wide: Ctrl+End, pages up past the spool") << "end " + QString("-5 ").repeated(12)
+                                                              << ">40/40 41/41 42/42 43/43 44/44" << 100 << true;
+    QTest::newRow("wide: Ctrl+End, Ctrl+Home, down past the spool, Ctrl+End")
+        << "end home +60 end -3" << "96/96 >97/97 98/98 99/99 100/100" << 100 << true;
 }
 
 void tst_serverrun::sameValuesWhateverTheBrowsing()
@@ -466,12 +475,15 @@ void tst_serverrun::sameValuesWhateverTheBrowsing()
     QFETCH(QString, moves);
     QFETCH(QString, shown);
     QFETCH(int, evaluated);
+    QFETCH(bool, wide);
     QCOMPARE(pgtest::exec("shop", "DROP TABLE IF EXISTS srv_audit; DROP SEQUENCE IF EXISTS srv_seq;"
                                   "CREATE SEQUENCE srv_seq; CREATE TABLE srv_audit(id int);"
                                   "CREATE OR REPLACE FUNCTION srv_view_log(i int) RETURNS int LANGUAGE sql VOLATILE "
                                   "AS 'INSERT INTO srv_audit(id) VALUES (i) RETURNING i'"),
              QString());
-    QCOMPARE(run("SELECT id, nextval('srv_seq') AS n, random() AS r, srv_view_log(id) AS v FROM \":shop:srv_items\""),
+    const QByteArray pad = wide ? ", repeat('x', 100000) AS pad" : "";
+    QCOMPARE(run("SELECT id, nextval('srv_seq') AS n, random() AS r, srv_view_log(id) AS v" + pad
+                 + " FROM \":shop:srv_items\""),
              QStringLiteral("open"));
     QMap<QString, QString> seen;   // id -> the row's cells as first shown
     QStringList changed;           // rows that showed other cells than before
@@ -515,18 +527,24 @@ void tst_serverrun::sameValuesWhateverTheBrowsing()
 
 void tst_serverrun::lastRowsOfLargeResult()
 {
-    // Far more rows than any window: Last reads them all, once, into the
-    // spool, and holds no more memory than the spool's buffers.
+    // Far more rows than any window: Last reads one batch more into the spool
+    // and moves the server's cursor over the rest, whose rows the server
+    // keeps; the rows past the spool are read from the server as they are
+    // shown. Memory holds no more than the spool's buffers either way.
     QCOMPARE(run("SELECT n FROM generate_series(1, 200000) AS n, \":shop:srv_items\" WHERE srv_items.id = 1"),
              QStringLiteral("open"));
     m_query->Last();
     QCOMPARE(window(), QStringLiteral("199996 199997 199998 199999 >200000"));
-    QCOMPARE(m_query->RowsReadFromEngine(), 200000);
+    const qint64 read = m_query->RowsReadFromEngine();
+    QVERIFY2(read < 200000, qPrintable(QString::number(read)));
     QCOMPARE(m_query->RecordCount(), 200000);
     QVERIFY2(m_query->BytesHeld() < 4 * 1024 * 1024, qPrintable(QString::number(m_query->BytesHeld())));
-    m_query->MoveBy(-100000);
-    QCOMPARE(window(), QStringLiteral(">100000 100001 100002 100003 100004"));
-    QCOMPARE(m_query->RowsReadFromEngine(), 200000);
+    m_query->MoveBy(-150000);
+    QCOMPARE(window(), QStringLiteral(">50000 50001 50002 50003 50004"));
+    m_query->MoveBy(100000);
+    QCOMPARE(window(), QStringLiteral("149996 149997 149998 149999 >150000"));
+    m_query->First();
+    QCOMPARE(window(), QStringLiteral(">1 2 3 4 5"));
 }
 
 void tst_serverrun::insertReturningThroughTheSpool()
