@@ -3,8 +3,9 @@
 // (the whole result held in memory) and with FETCH_COUNT=1000 (a cursor read
 // a thousand rows at a time). Builds bench_rows(id, name, amount, created,
 // flag) in the test server's database shop, runs SELECT * FROM ":shop:bench_rows"
-// from the editor and times the first screen, Ctrl+End, Ctrl+Home and
-// 100 x Page Down, with the process's memory before and after. Prints
+// from the editor and times the first screen, Ctrl+End, 100 x Page Up from
+// the end, Ctrl+Home and 100 x Page Down, with the process's memory before
+// and after. Prints
 // figures; asserts nothing. Runs beside the throwaway server:
 //
 //   scripts/pg-test-server.sh build/bench/pgbench [--quick] [--rows N] [--keep]
@@ -167,10 +168,12 @@ int main(int argc, char** argv)
                 static_cast<long long>(w.rowsRead));
     std::printf("  first run on the alias (connect, log in)  %8.1f ms\n", w.connect);
     std::printf("  click to first screen  %8.1f ms   (target < 100 ms)\n", w.firstScreen);
-    // Ctrl+End reads every row once, forward, into the spool: the server never
-    // evaluates a row twice, however the result is browsed afterwards.
+    // Ctrl+End moves the server's cursor to the end over rows the server makes
+    // once and keeps; the rows past the spool are read from it by their place.
     std::printf("  Ctrl+End               %8.0f ms   = %.2f x psql default (target <= 0.2), %.2f x psql FETCH_COUNT=1000\n",
                 w.ctrlEnd, w.ctrlEnd / whole.ms, w.ctrlEnd / batched.ms);
+    std::printf("  100 x Page Up from it  %8.1f ms   (%.2f ms each, rows from the server)\n", w.pageUpsFromEnd,
+                w.pageUpsFromEnd / 100);
     std::printf("  Ctrl+Home after it     %8.2f ms\n", w.ctrlHome);
     std::printf("  100 x Page Down        %8.1f ms   (%.2f ms each)\n", w.pageDowns, w.pageDowns / 100);
     std::printf("memory: before the click %.1f MB resident; after %.1f MB resident, peak %.1f MB; "

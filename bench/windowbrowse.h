@@ -18,6 +18,7 @@ namespace measure {
 struct BrowseFigures {
     double firstScreen = 0;
     double ctrlEnd = 0;
+    double pageUpsFromEnd = 0;
     double ctrlHome = 0;
     double pageDowns = 0;
     Memory before;
@@ -73,6 +74,10 @@ inline BrowseFigures browseResult()
     f.ctrlEnd = ms([&] { key(Qt::Key_End, Qt::ControlModifier); });
     const int last = Form1->Query1->WindowRowCount() - 1;
     f.lastLine = Form1->Query1->CellText(last, 0) + QStringLiteral(" ") + Form1->Query1->CellText(last, 1);
+    f.pageUpsFromEnd = ms([&] {
+        for (int i = 0; i < 100; ++i)
+            key(Qt::Key_PageUp);
+    });
     f.ctrlHome = ms([&] { key(Qt::Key_Home, Qt::ControlModifier); });
     f.pageDowns = ms([&] {
         for (int i = 0; i < 100; ++i)

@@ -87,6 +87,7 @@ private slots:
     void runningStatementCancelledBackendIdle();
     void stoppedWriteLeavesTableUnchanged_data();
     void stoppedWriteLeavesTableUnchanged();
+    void readingStoppedBetweenRowsThenContinued_data();
     void readingStoppedBetweenRowsThenContinued();
     void closingAResultWhoseRowsAreUnderWay();
     void nextStatementEndsRowsUnderWay();
@@ -231,8 +232,18 @@ void tst_pgstop::stoppedWriteLeavesTableUnchanged()
     QCOMPARE(integer("SELECT CAST(sum(n) AS integer) FROM stop_items"), 3);
 }
 
+void tst_pgstop::readingStoppedBetweenRowsThenContinued_data()
+{
+    // Ctrl+End reads a batch of rows into the spool, then moves the server's
+    // cursor over the rest in steps: a stop in either.
+    QTest::addColumn<qint64>("stopAt");
+    QTest::newRow("reading the batch") << qint64(20000);
+    QTest::newRow("moving to the end") << qint64(200000);
+}
+
 void tst_pgstop::readingStoppedBetweenRowsThenContinued()
 {
+    QFETCH(qint64, stopAt);
     // Regression: a Ctrl+End stopped part-way froze the window until the
     // whole result was read; read on, it must give each row once.
     constexpr qint64 total = 300000;
@@ -241,10 +252,12 @@ void tst_pgstop::readingStoppedBetweenRowsThenContinued()
                          ") AS n");
     std::vector<Row> rows;
     QCOMPARE(cursor->fetch(0, 10, rows), 10);
-    m_check.stopAtRows(20000);
+    m_check.stopAtRows(stopAt);
     QVERIFY_THROWS_EXCEPTION(EStopped, cursor->fetchLast(5, rows));
     const qint64 readWhenStopped = cursor->rowsReadFromEngine();
-    QVERIFY2(readWhenStopped >= 20000 && readWhenStopped < total, qPrintable(QString::number(readWhenStopped)));
+    QVERIFY2(readWhenStopped >= std::min<qint64>(stopAt, 20000) && readWhenStopped < total,
+             qPrintable(QString::number(readWhenStopped)));
+    QVERIFY(pgtest::value("shop", "SELECT last_value FROM stop_seq").toLongLong() >= stopAt);
     QVERIFY(m_check.asked(WorkStage::Reading));
     m_check.reset();
 
