@@ -86,7 +86,7 @@ void RowSpool::grow(qsizetype needed)
     // than that makes it larger.
     const qsizetype smallest = 64 << 10;
     const qsizetype capacity = std::max(needed, std::min(std::max(m_capacity * 2, smallest), kFlushBytes + smallest));
-    auto buffer = std::make_unique<char[]>(size_t(capacity));
+    auto buffer = std::make_unique_for_overwrite<char[]>(size_t(capacity));
     if (m_used)
         std::memcpy(buffer.get(), m_buffer.get(), size_t(m_used));
     m_buffer = std::move(buffer);
@@ -125,10 +125,12 @@ void RowSpool::flush()
 {
     if (m_fd < 0)
         openFile();
-    qsizetype done = 0;
     int error = 0;
-    while (done < m_used) {
-        const ssize_t n = ::write(m_fd, m_buffer.get() + done, size_t(m_used - done));
+    if (m_unwrittenSizeAt >= 0 && writeAt(m_unwrittenSizeAt, reinterpret_cast<const char*>(&m_unwrittenSize), 4, error))
+        m_unwrittenSizeAt = -1;
+    qsizetype done = 0;
+    while (!error && done < m_used) {
+        const ssize_t n = ::pwrite(m_fd, m_buffer.get() + done, size_t(m_used - done), m_fileBytes);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -151,6 +153,83 @@ void RowSpool::flush()
         m_capacity = 0;
         grow(m_used);
     }
+}
+
+// Writes at offset (the file's own position is never used, so a write that
+// failed part-way leaves nothing that a later write does not replace).
+bool RowSpool::writeAt(qint64 offset, const char* data, qsizetype size, int& error)
+{
+    while (size > 0) {
+        const ssize_t n = ::pwrite(m_fd, data, size_t(size), offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            return false;
+        }
+        data += n;
+        offset += n;
+        size -= n;
+    }
+    return true;
+}
+
+// A value longer than the buffer goes to the file straight from the engine's
+// bytes, after what the buffer holds, and is never copied in memory: a copy
+// of megabytes into fresh memory costs more than reading them. When the file
+// cannot take it, it is copied into the buffer as any value, and the failure
+// shows when the row ends.
+void RowSpool::addLongBytes(Tag tag, const char* data, qsizetype size)
+{
+    reserve(11);
+    m_buffer[m_used++] = char(tag);
+    putVarint(quint64(size));
+    int error = 0;
+    if (m_fd < 0) {
+        try {
+            openFile();
+        } catch (const EDatabaseError&) {
+            error = EIO;
+        }
+    }
+    if (!error && m_unwrittenSizeAt < 0 && writeAt(m_fileBytes, m_buffer.get(), m_used, error)
+        && writeAt(m_fileBytes + m_used, data, size, error)) {
+        if (m_rowInFile < 0)
+            m_rowInFile = m_fileBytes + m_rowStart;
+        m_fileBytes += m_used + size;
+        m_used = 0;
+        m_rowStart = 0;
+        return;
+    }
+    reserve(size);
+    std::memcpy(m_buffer.get() + m_used, data, size_t(size));
+    m_used += size;
+}
+
+void RowSpool::endRowInFile()
+{
+    const quint32 size = quint32(bytesKept() - m_rowInFile - 4);
+    const qint64 at = m_rowInFile;
+    m_rowInFile = -1;
+    ++m_rowCount;
+    int error = 0;
+    if (!writeAt(at, reinterpret_cast<const char*>(&size), 4, error)) {
+        m_unwrittenSizeAt = at;
+        m_unwrittenSize = size;
+        fail("writing", error);
+    }
+    if (m_used >= kFlushBytes)
+        flush();
+    Q_ASSERT(invariantsHold());
+}
+
+quint32 RowSpool::rowSize(qint64 offset)
+{
+    if (offset == m_unwrittenSizeAt)
+        return m_unwrittenSize;
+    quint32 size;
+    std::memcpy(&size, bytesAt(offset, 4), 4);
+    return size;
 }
 
 void RowSpool::fail(const char* action, int error) const
@@ -199,6 +278,62 @@ const char* RowSpool::bytesAt(qint64 offset, qsizetype size)
     return m_readBlock.data();
 }
 
+void RowSpool::copyOut(qint64 offset, char* to, qsizetype size) const
+{
+    if (offset < m_fileBytes) {
+        const auto inFile = qsizetype(std::min<qint64>(size, m_fileBytes - offset));
+        readFile(offset, to, inFile);
+        to += inFile;
+        offset += inFile;
+        size -= inFile;
+    }
+    if (size > 0)
+        std::memcpy(to, m_buffer.get() + (offset - m_fileBytes), size_t(size));
+}
+
+// A row too large for the read block, value by value: each long text or blob
+// is read from the file straight into its own bytes, never through a copy.
+Row RowSpool::readLargeRow(qint64 offset, qint64 end) const
+{
+    Row row;
+    char head[11];   // a tag and the longest varint, or a tag and a real
+    while (offset < end) {
+        copyOut(offset, head, qsizetype(std::min<qint64>(sizeof head, end - offset)));
+        const char* p = head + 1;
+        switch (static_cast<unsigned char>(head[0])) {
+        case Null:
+            row.push_back(Value::null());
+            break;
+        case Integer: {
+            const quint64 z = takeVarint(p);
+            row.push_back(Value::fromInteger(qint64(z >> 1) ^ -qint64(z & 1)));
+            break;
+        }
+        case Real: {
+            double v;
+            std::memcpy(&v, p, 8);
+            p += 8;
+            row.push_back(Value::fromReal(v));
+            break;
+        }
+        case Text:
+        case Blob: {
+            const auto n = qsizetype(takeVarint(p));
+            offset += p - head;
+            QByteArray bytes(n, Qt::Uninitialized);
+            copyOut(offset, bytes.data(), n);
+            offset += n;
+            row.push_back(head[0] == char(Text) ? Value::fromText(std::move(bytes)) : Value::fromBlob(std::move(bytes)));
+            continue;
+        }
+        default:
+            fail("reading", EIO);
+        }
+        offset += p - head;
+    }
+    return row;
+}
+
 void RowSpool::read(qint64 first, qint64 count, std::vector<Row>& rows)
 {
     if (count <= 0)
@@ -206,14 +341,15 @@ void RowSpool::read(qint64 first, qint64 count, std::vector<Row>& rows)
     Q_ASSERT(first >= 0 && first + count <= m_rowCount);
     const qint64 entry = first / m_interval;
     qint64 offset = m_index[size_t(entry)];
-    for (qint64 row = entry * m_interval; row < first; ++row) {
-        quint32 size;
-        std::memcpy(&size, bytesAt(offset, 4), 4);
-        offset += 4 + size;
-    }
+    for (qint64 row = entry * m_interval; row < first; ++row)
+        offset += 4 + rowSize(offset);
     for (qint64 i = 0; i < count; ++i) {
-        quint32 size;
-        std::memcpy(&size, bytesAt(offset, 4), 4);
+        const quint32 size = rowSize(offset);
+        if (size > kLargeRow) {
+            rows.push_back(readLargeRow(offset + 4, offset + 4 + size));
+            offset += 4 + size;
+            continue;
+        }
         const char* p = bytesAt(offset + 4, qsizetype(size));
         const char* end = p + size;
         offset += 4 + size;

@@ -63,6 +63,10 @@ public:
     // attempt.
     void endRow()
     {
+        if (m_rowInFile >= 0) {
+            endRowInFile();
+            return;
+        }
         const quint32 size = quint32(m_used - m_rowStart - 4);
         std::memcpy(m_buffer.get() + m_rowStart, &size, 4);
         ++m_rowCount;
@@ -94,6 +98,7 @@ private:
     static constexpr qsizetype kFlushBytes = 1 << 20;   // write buffer size
     static constexpr qsizetype kReadBlock = 64 << 10;   // read-ahead from the file
     static constexpr qsizetype kMaxIndexEntries = 1 << 14;
+    static constexpr quint32 kLargeRow = 4 * kReadBlock;   // read value by value
 
     void reserve(qsizetype n)
     {
@@ -110,6 +115,10 @@ private:
     }
     void addBytes(Tag tag, const char* data, qsizetype size)
     {
+        if (size > kFlushBytes) {
+            addLongBytes(tag, data, size);
+            return;
+        }
         reserve(11 + size);
         m_buffer[m_used++] = char(tag);
         putVarint(quint64(size));
@@ -117,6 +126,10 @@ private:
         m_used += size;
     }
     bool invariantsHold() const;
+    void addLongBytes(Tag tag, const char* data, qsizetype size);
+    bool writeAt(qint64 offset, const char* data, qsizetype size, int& error);
+    void endRowInFile();
+    quint32 rowSize(qint64 offset);
     void grow(qsizetype needed);
     void addIndexEntry();
     void flush();
@@ -124,11 +137,19 @@ private:
     [[noreturn]] void fail(const char* action, int error) const;
     const char* bytesAt(qint64 offset, qsizetype size);
     void readFile(qint64 offset, char* to, qsizetype size) const;
+    void copyOut(qint64 offset, char* to, qsizetype size) const;
+    Row readLargeRow(qint64 offset, qint64 end) const;
 
     std::unique_ptr<char[]> m_buffer;   // rows not yet in the file
     qsizetype m_used = 0;
     qsizetype m_capacity = 0;
     qsizetype m_rowStart = 0;           // the open row's place in the buffer
+    // The open row's place in the file once a long value of it went there
+    // (-1 while it is all in the buffer); its size is written there as it
+    // ends. A size that could not be written is kept here until it is.
+    qint64 m_rowInFile = -1;
+    qint64 m_unwrittenSizeAt = -1;
+    quint32 m_unwrittenSize = 0;
     qint64 m_rowCount = 0;
     qint64 m_fileBytes = 0;             // bytes already in the file
     int m_fd = -1;

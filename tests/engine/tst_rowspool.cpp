@@ -48,6 +48,8 @@ private slots:
     void readsBackFromAnywhere();
     void specialValues();
     void largeRowAcrossTheBuffer();
+    void longValuesStraightToTheFile();
+    void longValueTheFileCannotTake();
     void fileIsPrivateAndNameless();
     void memoryIsBounded();
     void writeFailureLosesNothing();
@@ -127,6 +129,69 @@ void tst_rowspool::largeRowAcrossTheBuffer()
     QVERIFY(read[0][0].bytes == big);
     QVERIFY(read[1] == sampleRow(2));
     QVERIFY(spool.bytesHeld() < 8 * 1024 * 1024);
+}
+
+void tst_rowspool::longValuesStraightToTheFile()
+{
+    // Values longer than the buffer go to the file without passing through
+    // it: before, after and between other values, two in one row, and at the
+    // start of a row.
+    RowSpool spool;
+    const std::vector<Row> rows = {
+        sampleRow(0),
+        {Value::fromInteger(1), Value::fromText(QByteArray(3 * 1024 * 1024, 'a')), Value::fromInteger(2)},
+        {Value::fromText(QByteArray(2 * 1024 * 1024 + 3, 'b')), Value::fromBlob(QByteArray(1536 * 1024, '\xff')),
+         Value::null()},
+        sampleRow(3),
+        {Value::fromBlob(QByteArray(5 * 1024 * 1024, 'c'))},
+        sampleRow(5),
+    };
+    for (const Row& row : rows)
+        spool.append(row);
+    QVERIFY2(spool.bytesHeld() < 2 * 1024 * 1024, qPrintable(QString::number(spool.bytesHeld())));
+    std::vector<Row> read;
+    spool.read(0, qint64(rows.size()), read);
+    QVERIFY(read == rows);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        read.clear();
+        spool.read(qint64(i), 1, read);
+        QVERIFY2(read.at(0) == rows[i], qPrintable(QString::number(i)));
+    }
+}
+
+void tst_rowspool::longValueTheFileCannotTake()
+{
+    // A long value the file has no room for stays in memory with its row,
+    // which is kept; the failure is told as the row ends, and with room again
+    // the spool goes on.
+    RowSpool spool;
+    struct rlimit saved {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved;
+    limit.rlim_cur = 2 * 1024 * 1024;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    for (int i = 0; i < 1000; ++i)
+        spool.append(sampleRow(i));
+    const Row longRow = {Value::fromInteger(7), Value::fromText(QByteArray(3 * 1024 * 1024, 'x'))};
+    QString message;
+    try {
+        spool.append(longRow);
+    } catch (const EDatabaseError& e) {
+        message = e.Message();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, handler);
+    QVERIFY2(message.endsWith(QStringLiteral("File too large")), qPrintable(message));
+    QCOMPARE(spool.rowCount(), 1001);
+    spool.append(sampleRow(1001));
+    spool.append(longRow);
+    std::vector<Row> read;
+    spool.read(998, 5, read);
+    QVERIFY(read[0] == sampleRow(998));
+    QVERIFY(read[2] == longRow);
+    QVERIFY(read[3] == sampleRow(1001));
+    QVERIFY(read[4] == longRow);
 }
 
 void tst_rowspool::fileIsPrivateAndNameless()
