@@ -17,10 +17,11 @@
 #include <memory>
 #include <vector>
 
-// The rows of one result, reached by absolute position. Engines read their
-// rows forward only, each once, and keep the rows they have passed (see
-// RowSpool) so that any earlier row can be read again without the engine
-// evaluating it again. Positions are 0-based. On failure a call raises and
+// The rows of one result, reached by absolute position. Engines evaluate
+// each row once: they read their rows forward and keep the rows they have
+// passed (see RowSpool), or, where a server keeps the rows it has made, read
+// rows past those again from the server, so that any row can be read again
+// without the engine evaluating it again. Positions are 0-based. On failure a call raises and
 // the rows vector may hold part of the request; rows read from the engine
 // before the failure stay readable.
 class Cursor {

@@ -86,10 +86,10 @@ void PgStatement::runWithoutRows()
 // server will not hold the query in such a cursor (a locking query, a
 // data-changing WITH): it is then read in full.
 //
-// A query the server holds so is then held instead, where the server takes
-// it, in a scrollable cursor over the same query kept on the server (see
-// keptQuery), through which the last rows are reached without sending all
-// the rows before them.
+// Once the server has taken the query so, it is held instead, where the
+// server takes that too, in a scrollable cursor over the same query kept on
+// the server (see keptQuery), through which the last rows are reached without
+// sending all the rows before them.
 std::unique_ptr<Cursor> PgStatement::declareCursor()
 {
     PGconn* connection = m_link->handle();

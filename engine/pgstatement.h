@@ -1,6 +1,6 @@
 // One statement prepared on a PostgreSQL server. Executing it picks how its
 // rows are read: a query that a forward-only cursor can hold is read through
-// one, as the window needs its rows (PgFetchCursor); any other statement that returns rows
+// a cursor, as the window needs its rows (PgFetchCursor); any other statement that returns rows
 // (INSERT ... RETURNING, SHOW, EXPLAIN) runs at once with its rows read into a
 // spool; a statement without result columns runs and gives no cursor.
 #pragma once
