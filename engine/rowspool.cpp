@@ -291,6 +291,29 @@ void RowSpool::copyOut(qint64 offset, char* to, qsizetype size) const
         std::memcpy(to, m_buffer.get() + (offset - m_fileBytes), size_t(size));
 }
 
+bool RowSpool::takeFixed(unsigned char tag, const char*& p, Row& row)
+{
+    switch (tag) {
+    case Null:
+        row.push_back(Value::null());
+        return true;
+    case Integer: {
+        const quint64 z = takeVarint(p);
+        row.push_back(Value::fromInteger(qint64(z >> 1) ^ -qint64(z & 1)));
+        return true;
+    }
+    case Real: {
+        double v;
+        std::memcpy(&v, p, 8);
+        p += 8;
+        row.push_back(Value::fromReal(v));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 // A row too large for the read block, value by value: each long text or blob
 // is read from the file straight into its own bytes, never through a copy.
 Row RowSpool::readLargeRow(qint64 offset, qint64 end) const
@@ -300,35 +323,18 @@ Row RowSpool::readLargeRow(qint64 offset, qint64 end) const
     while (offset < end) {
         copyOut(offset, head, qsizetype(std::min<qint64>(sizeof head, end - offset)));
         const char* p = head + 1;
-        switch (static_cast<unsigned char>(head[0])) {
-        case Null:
-            row.push_back(Value::null());
-            break;
-        case Integer: {
-            const quint64 z = takeVarint(p);
-            row.push_back(Value::fromInteger(qint64(z >> 1) ^ -qint64(z & 1)));
-            break;
-        }
-        case Real: {
-            double v;
-            std::memcpy(&v, p, 8);
-            p += 8;
-            row.push_back(Value::fromReal(v));
-            break;
-        }
-        case Text:
-        case Blob: {
+        const auto tag = static_cast<unsigned char>(head[0]);
+        if (tag == Text || tag == Blob) {
             const auto n = qsizetype(takeVarint(p));
             offset += p - head;
             QByteArray bytes(n, Qt::Uninitialized);
             copyOut(offset, bytes.data(), n);
             offset += n;
-            row.push_back(head[0] == char(Text) ? Value::fromText(std::move(bytes)) : Value::fromBlob(std::move(bytes)));
+            row.push_back(tag == Text ? Value::fromText(std::move(bytes)) : Value::fromBlob(std::move(bytes)));
             continue;
         }
-        default:
+        if (!takeFixed(tag, p, row))
             fail("reading", EIO);
-        }
         offset += p - head;
     }
     return row;
@@ -355,32 +361,13 @@ void RowSpool::read(qint64 first, qint64 count, std::vector<Row>& rows)
         offset += 4 + size;
         Row row;
         while (p < end) {
-            switch (static_cast<unsigned char>(*p++)) {
-            case Null:
-                row.push_back(Value::null());
-                break;
-            case Integer: {
-                const quint64 z = takeVarint(p);
-                row.push_back(Value::fromInteger(qint64(z >> 1) ^ -qint64(z & 1)));
-                break;
-            }
-            case Real: {
-                double v;
-                std::memcpy(&v, p, 8);
-                p += 8;
-                row.push_back(Value::fromReal(v));
-                break;
-            }
-            case Text:
-            case Blob: {
-                const bool text = p[-1] == char(Text);
+            const auto tag = static_cast<unsigned char>(*p++);
+            if (tag == Text || tag == Blob) {
                 const auto n = qsizetype(takeVarint(p));
                 QByteArray bytes(p, n);
                 p += n;
-                row.push_back(text ? Value::fromText(std::move(bytes)) : Value::fromBlob(std::move(bytes)));
-                break;
-            }
-            default:
+                row.push_back(tag == Text ? Value::fromText(std::move(bytes)) : Value::fromBlob(std::move(bytes)));
+            } else if (!takeFixed(tag, p, row)) {
                 fail("reading", EIO);
             }
         }

@@ -139,6 +139,9 @@ private:
     void readFile(qint64 offset, char* to, qsizetype size) const;
     void copyOut(qint64 offset, char* to, qsizetype size) const;
     Row readLargeRow(qint64 offset, qint64 end) const;
+    // Appends the null, integer or real whose encoding follows its tag at p,
+    // moving p past it; false for any other tag.
+    static bool takeFixed(unsigned char tag, const char*& p, Row& row);
 
     std::unique_ptr<char[]> m_buffer;   // rows not yet in the file
     qsizetype m_used = 0;

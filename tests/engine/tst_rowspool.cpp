@@ -2,15 +2,14 @@
 // as they went in, from any position, through a private file without a name.
 #include "engine/engineerror.h"
 #include "engine/rowspool.h"
+#include "tests/filesizelimit.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
-#include <csignal>
 #include <limits>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -165,23 +164,18 @@ void tst_rowspool::longValueTheFileCannotTake()
     // which is kept; the failure is told as the row ends, and with room again
     // the spool goes on.
     RowSpool spool;
-    struct rlimit saved {};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved;
-    limit.rlim_cur = 2 * 1024 * 1024;
-    setrlimit(RLIMIT_FSIZE, &limit);
-    for (int i = 0; i < 1000; ++i)
-        spool.append(sampleRow(i));
     const Row longRow = {Value::fromInteger(7), Value::fromText(QByteArray(3 * 1024 * 1024, 'x'))};
     QString message;
-    try {
-        spool.append(longRow);
-    } catch (const EDatabaseError& e) {
-        message = e.Message();
+    {
+        const FileSizeLimit limit(2 * 1024 * 1024);
+        for (int i = 0; i < 1000; ++i)
+            spool.append(sampleRow(i));
+        try {
+            spool.append(longRow);
+        } catch (const EDatabaseError& e) {
+            message = e.Message();
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, handler);
     QVERIFY2(message.endsWith(QStringLiteral("File too large")), qPrintable(message));
     QCOMPARE(spool.rowCount(), 1001);
     spool.append(sampleRow(1001));
@@ -229,23 +223,18 @@ void tst_rowspool::memoryIsBounded()
 void tst_rowspool::writeFailureLosesNothing()
 {
     RowSpool spool;
-    struct rlimit saved {};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved;
-    limit.rlim_cur = 1536 * 1024;   // the file can take one buffer and a half
-    setrlimit(RLIMIT_FSIZE, &limit);
     QString message;
     int appended = 0;
-    try {
-        for (; appended < 200000; ++appended)
-            spool.append(sampleRow(appended));
-    } catch (const EDatabaseError& e) {
-        message = e.Message();
-        ++appended;   // the failing row was kept
+    {
+        const FileSizeLimit limit(1536 * 1024);   // the file can take one buffer and a half
+        try {
+            for (; appended < 200000; ++appended)
+                spool.append(sampleRow(appended));
+        } catch (const EDatabaseError& e) {
+            message = e.Message();
+            ++appended;   // the failing row was kept
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, handler);
 
     QCOMPARE(message, QStringLiteral("The rows read so far cannot be kept: writing the temporary file in %1 failed: "
                                      "File too large")

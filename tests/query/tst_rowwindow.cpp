@@ -2,10 +2,9 @@
 // read only when a move needs them, moving back through the kept rows, and
 // failures that end a move without losing the place.
 #include "runfixture.h"
+#include "tests/filesizelimit.h"
 
 #include <QSignalSpy>
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -46,28 +45,6 @@ void play(TQuery& query, const QString& script)
         }
     }
 }
-
-// Runs with the file size limit at bytes, as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_handler)(int) = nullptr;
-};
 
 }  // namespace
 
