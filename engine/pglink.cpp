@@ -49,7 +49,7 @@ PgResult PgLink::exec(const QByteArray& sql)
 PgResult PgLink::command(const Sender& sender, const PgRowSink& onRow)
 {
     send(sender, bool(onRow), WorkStage::Running, 0);
-    return take(onRow, 0, false);
+    return take(onRow, 0, OnStop::Cancel);
 }
 
 void PgLink::sendRows(const Sender& sender, qint64 rowsBefore)
@@ -60,7 +60,7 @@ void PgLink::sendRows(const Sender& sender, qint64 rowsBefore)
 PgResult PgLink::takeRows(const PgRowSink& onRow, qint64 rowsBefore)
 {
     Q_ASSERT(m_taking);
-    return take(onRow, rowsBefore, true);
+    return take(onRow, rowsBefore, OnStop::LeaveRows);
 }
 
 void PgLink::sendStep(const QByteArray& sql, qint64 rowsBefore)
@@ -73,20 +73,7 @@ PgLink::Step PgLink::takeStep(qint64 rowsBefore)
 {
     Q_ASSERT(m_taking);
     Step step;
-    while (!m_taking->takeArrived(m_connection, {})) {
-        if (!m_check.keepGoing(WorkStage::Reading, rowsBefore)) {
-            step.stopAsked = true;
-            if (!drain({}, kStopCapMs, kStopCapMs)) {
-                step.result = stopCommand({});   // raises unless the server ended it meanwhile
-                if (!step.result)
-                    throw pgError(nullptr, m_connection);
-                return step;
-            }
-            break;
-        }
-        awaitInput(kPgPollMs);
-    }
-    step.result = outcome();
+    step.result = take({}, rowsBefore, OnStop::LetEnd, &step.stopAsked);
     if (!step.result)
         throw pgError(nullptr, m_connection);
     return step;
@@ -147,14 +134,20 @@ bool PgLink::flushQuietly(int ms)
     }
 }
 
-PgResult PgLink::take(const PgRowSink& onRow, qint64 rowsBefore, bool stopBetweenRows)
+PgResult PgLink::take(const PgRowSink& onRow, qint64 rowsBefore, OnStop onStop, bool* stopAsked)
 {
     while (!m_taking->takeArrived(m_connection, onRow)) {
         const qint64 rows = rowsBefore + m_taking->rows();
-        const bool reading = stopBetweenRows && rows > 0 && !m_taking->failure();
-        if (!m_check.keepGoing(reading ? WorkStage::Reading : WorkStage::Running, rows)) {
+        const bool reading = onStop == OnStop::LeaveRows && rows > 0 && !m_taking->failure();
+        const WorkStage stage = reading || onStop == OnStop::LetEnd ? WorkStage::Reading : WorkStage::Running;
+        if (!m_check.keepGoing(stage, rows)) {
             if (reading)
                 throw EStopped(pgSqlStateCode("57014"));   // the rest stays under way
+            if (onStop == OnStop::LetEnd) {
+                *stopAsked = true;
+                if (drain(onRow, kStopCapMs, kStopCapMs))
+                    break;
+            }
             return stopCommand(onRow);
         }
         awaitInput(kPgPollMs);

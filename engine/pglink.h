@@ -131,7 +131,12 @@ private:
     void send(const Sender& sender, bool singleRow, WorkStage stage, qint64 rows);
     void flush(WorkStage stage, qint64 rows);
     bool flushQuietly(int ms);
-    PgResult take(const PgRowSink& onRow, qint64 rowsBefore, bool stopBetweenRows);
+    // What a stop asked while a command's results are awaited does: cancel
+    // the command; leave its rest under way once rows flow (stopping between
+    // two rows); or let it end, for kStopCapMs at most, before cancelling it,
+    // telling the stop through stopAsked.
+    enum class OnStop { Cancel, LeaveRows, LetEnd };
+    PgResult take(const PgRowSink& onRow, qint64 rowsBefore, OnStop onStop, bool* stopAsked = nullptr);
     PgResult stopCommand(const PgRowSink& onRow);
     PgResult outcome();
     bool drain(const PgRowSink& onRow, int silentMs, int capMs);

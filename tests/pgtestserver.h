@@ -84,6 +84,14 @@ inline QString value(const char* database, const QByteArray& sql)
     return error.isEmpty() ? value : error;
 }
 
+// What the server says backend pid is doing (pg_stat_activity's state:
+// "idle", "active", ...), or "gone" when there is no such backend.
+inline QString backendState(qint64 pid)
+{
+    return value("shop", "SELECT coalesce((SELECT state FROM pg_stat_activity WHERE pid = " + QByteArray::number(pid)
+                             + "), 'gone')");
+}
+
 // A backend stopped with SIGSTOP for as long as the guard lives, and resumed
 // whatever the test's outcome.
 class StoppedBackend {

@@ -91,8 +91,7 @@ void tst_serverlongwork::statementStoppedAndBackendIdle()
     QVERIFY2(m_shown.first().startsWith(QStringLiteral("The work was stopped by the user")), qPrintable(m_shown.first()));
     QVERIFY(!Form1->Query1->Active());
     // The server cancelled the statement: the same backend is idle, and runs the next one.
-    QCOMPARE(pgtest::value("shop", "SELECT state FROM pg_stat_activity WHERE pid = " + backend.toLatin1()),
-             QStringLiteral("idle"));
+    QCOMPARE(pgtest::backendState(backend.toLongLong()), QStringLiteral("idle"));
     run(QStringLiteral("SELECT pg_backend_pid(), id FROM \":shop:lw_items\""));
     QVERIFY(Form1->Query1->Active());
     QCOMPARE(Form1->Query1->CellText(0, 0), backend);

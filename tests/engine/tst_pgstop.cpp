@@ -29,6 +29,13 @@ public:
             m_readingRows << rowsRead;
         if (m_afterMs >= 0 && m_clock.elapsed() >= m_afterMs)
             return false;
+        if (m_awaitingAt >= 0 && stage == WorkStage::Reading && rowsRead >= m_awaitingAt) {
+            // Asked again with the same rows: a command sent is being awaited.
+            m_awaitStopped = m_awaitStopped || rowsRead == m_lastReadingRows;
+            m_lastReadingRows = rowsRead;
+            if (m_awaitStopped)
+                return false;
+        }
         return !(m_atRows >= 0 && stage == WorkStage::Reading && rowsRead >= m_atRows);
     }
 
@@ -38,10 +45,16 @@ public:
         m_afterMs = ms;
     }
     void stopAtRows(qint64 rows) { m_atRows = rows; }
+    // Stops while a command sent with at least rows passed is awaited, not as
+    // it is sent.
+    void stopWhileAwaitingAtRows(qint64 rows) { m_awaitingAt = rows; }
     void reset()
     {
         m_afterMs = -1;
         m_atRows = -1;
+        m_awaitingAt = -1;
+        m_awaitStopped = false;
+        m_lastReadingRows = -1;
         m_calls = 0;
         m_stages = 0;
         m_sequence.clear();
@@ -69,6 +82,9 @@ private:
     QElapsedTimer m_clock;
     int m_afterMs = -1;
     qint64 m_atRows = -1;
+    qint64 m_awaitingAt = -1;
+    bool m_awaitStopped = false;
+    qint64 m_lastReadingRows = -1;
     qint64 m_calls = 0;
     int m_stages = 0;
 };
@@ -89,6 +105,8 @@ private slots:
     void stoppedWriteLeavesTableUnchanged();
     void readingStoppedBetweenRowsThenContinued_data();
     void readingStoppedBetweenRowsThenContinued();
+    void stopWhileMovingToTheEnd_data();
+    void stopWhileMovingToTheEnd();
     void closingAResultWhoseRowsAreUnderWay();
     void nextStatementEndsRowsUnderWay();
     void silentServerConnect_data();
@@ -99,7 +117,6 @@ private slots:
 private:
     std::unique_ptr<Cursor> select(const QByteArray& sql);
     qint64 integer(const QByteArray& sql);
-    QString backendState(qint64 pid);
 
     // The check outlives the engine and every connection made through it.
     ScriptedCheck m_check;
@@ -152,19 +169,6 @@ qint64 tst_pgstop::integer(const QByteArray& sql)
     return rows.at(0).at(0).integer;
 }
 
-QString tst_pgstop::backendState(qint64 pid)
-{
-    // From a connection of the test's own, outside the driver.
-    pgtest::exec("shop", "DROP TABLE IF EXISTS stop_state; CREATE TABLE stop_state AS SELECT coalesce(state, 'gone') "
-                         "AS state FROM (SELECT 1) AS one LEFT JOIN pg_stat_activity ON pid = " +
-                             QByteArray::number(pid));
-    auto cursor = select("SELECT state FROM stop_state");
-    std::vector<Row> rows;
-    cursor->fetch(0, 1, rows);
-    m_statements.clear();
-    return QString::fromUtf8(rows.at(0).at(0).bytes);
-}
-
 void tst_pgstop::stagesAsked()
 {
     // Connecting, then running (prepare, BEGIN, DECLARE, the first FETCH),
@@ -196,7 +200,7 @@ void tst_pgstop::runningStatementCancelledBackendIdle()
     }
     m_statements.clear();   // the run's end closes what it opened
     m_check.reset();
-    QCOMPARE(backendState(pid), QStringLiteral("idle"));
+    QCOMPARE(pgtest::backendState(pid), QStringLiteral("idle"));
     QVERIFY(m_shop->usable());
     QCOMPARE(integer("SELECT pg_backend_pid()"), pid);   // the same connection runs on
 }
@@ -274,6 +278,53 @@ void tst_pgstop::readingStoppedBetweenRowsThenContinued()
     cursor.reset();
     m_statements.clear();
     QCOMPARE(integer("SELECT last_value FROM stop_seq"), total);
+}
+
+void tst_pgstop::stopWhileMovingToTheEnd_data()
+{
+    // Rows the server makes slowly, 16 to a step of the move to the end: a
+    // step that ends within half a second is let end, and the move goes on
+    // later from there; a longer one is cancelled, and the result fails.
+    QTest::addColumn<QByteArray>("sleep");   // seconds a row
+    QTest::addColumn<bool>("stepEnds");
+    QTest::newRow("the step ends within the wait") << QByteArray("0.02") << true;
+    QTest::newRow("the step outlasts the wait") << QByteArray("0.05") << false;
+}
+
+void tst_pgstop::stopWhileMovingToTheEnd()
+{
+    QFETCH(QByteArray, sleep);
+    QFETCH(bool, stepEnds);
+    constexpr int total = 120;
+    QCOMPARE(pgtest::exec("shop", "DROP SEQUENCE IF EXISTS stop_seq; CREATE SEQUENCE stop_seq"), QString());
+    // 200 kB rows: the batch read before the move is 20 rows.
+    auto cursor = select("SELECT n, nextval('stop_seq') AS v, CAST(pg_sleep(" + sleep
+                         + ") AS text) AS slept, repeat('x', 200000) AS pad FROM generate_series(1, "
+                         + QByteArray::number(total) + ") AS n");
+    std::vector<Row> rows;
+    QCOMPARE(cursor->fetch(0, 5, rows), 5);
+    m_check.stopWhileAwaitingAtRows(6);
+    QVERIFY_THROWS_EXCEPTION(EStopped, cursor->fetchLast(3, rows));
+    m_check.reset();
+    rows.clear();
+    if (!stepEnds) {
+        try {
+            cursor->fetchLast(3, rows);
+            QFAIL("the result read on after its step was cancelled");
+        } catch (const EDBEngineError& e) {
+            QVERIFY2(e.Message().startsWith(EStopped::StoppedText()), qPrintable(e.Message()));
+        }
+        cursor.reset();
+        m_statements.clear();
+        QCOMPARE(integer("SELECT 42"), 42);
+        return;
+    }
+    QCOMPARE(cursor->fetchLast(3, rows), total - 3);
+    rows.clear();
+    QCOMPARE(cursor->fetch(0, total, rows), total);
+    for (int i = 0; i < total; ++i)
+        QCOMPARE(rows[size_t(i)].at(1).integer, i + 1);
+    QCOMPARE(pgtest::value("shop", "SELECT last_value FROM stop_seq"), QString::number(total));
 }
 
 void tst_pgstop::closingAResultWhoseRowsAreUnderWay()
