@@ -30,10 +30,11 @@ public:
         if (m_afterMs >= 0 && m_clock.elapsed() >= m_afterMs)
             return false;
         if (m_awaitingAt >= 0 && stage == WorkStage::Reading && rowsRead >= m_awaitingAt) {
-            // Asked again with the same rows: a command sent is being awaited.
-            m_awaitStopped = m_awaitStopped || rowsRead == m_lastReadingRows;
-            m_lastReadingRows = rowsRead;
-            if (m_awaitStopped)
+            // Still asked a while after the rows were passed: a command sent
+            // then is being awaited.
+            if (!m_awaitClock.isValid())
+                m_awaitClock.start();
+            if (m_awaitClock.elapsed() >= 100)
                 return false;
         }
         return !(m_atRows >= 0 && stage == WorkStage::Reading && rowsRead >= m_atRows);
@@ -45,16 +46,15 @@ public:
         m_afterMs = ms;
     }
     void stopAtRows(qint64 rows) { m_atRows = rows; }
-    // Stops while a command sent with at least rows passed is awaited, not as
-    // it is sent.
+    // Stops 0.1 s after it is first asked with at least rows passed: while a
+    // command sent then is awaited, not as it is sent.
     void stopWhileAwaitingAtRows(qint64 rows) { m_awaitingAt = rows; }
     void reset()
     {
         m_afterMs = -1;
         m_atRows = -1;
         m_awaitingAt = -1;
-        m_awaitStopped = false;
-        m_lastReadingRows = -1;
+        m_awaitClock.invalidate();
         m_calls = 0;
         m_stages = 0;
         m_sequence.clear();
@@ -83,8 +83,7 @@ private:
     int m_afterMs = -1;
     qint64 m_atRows = -1;
     qint64 m_awaitingAt = -1;
-    bool m_awaitStopped = false;
-    qint64 m_lastReadingRows = -1;
+    QElapsedTimer m_awaitClock;
     qint64 m_calls = 0;
     int m_stages = 0;
 };
@@ -303,7 +302,7 @@ void tst_pgstop::stopWhileMovingToTheEnd()
                          + QByteArray::number(total) + ") AS n");
     std::vector<Row> rows;
     QCOMPARE(cursor->fetch(0, 5, rows), 5);
-    m_check.stopWhileAwaitingAtRows(6);
+    m_check.stopWhileAwaitingAtRows(25);   // the first step of the move, after the batch
     QVERIFY_THROWS_EXCEPTION(EStopped, cursor->fetchLast(3, rows));
     m_check.reset();
     rows.clear();
