@@ -3,11 +3,10 @@
 // forward through a cursor and kept, statements read through the spool, and
 // the server's failures as engine errors.
 #include "engine/engineerror.h"
-#include "engine/pgconnection.h"
-#include "engine/pgengine.h"
 #include "engine/pgerror.h"
 #include "engine/pglink.h"
 #include "core/codepage.h"
+#include "tests/engine/pgshop.h"
 #include "tests/pgtestserver.h"
 
 #include <QDateTime>
@@ -81,9 +80,7 @@ private:
     void exec(const QByteArray& sql);
     qint64 count(const QByteArray& table);
 
-    PgEngine m_engine;
-    std::unique_ptr<PgConnection> m_shop;
-    std::vector<std::unique_ptr<Statement>> m_statements;
+    PgShop m_db;
 };
 
 void tst_pgdriver::initTestCase()
@@ -105,26 +102,23 @@ void tst_pgdriver::cleanupTestCase()
 
 void tst_pgdriver::init()
 {
-    const DatabaseLogin l = pgtest::login();
-    m_shop = m_engine.connectAlias(QStringLiteral("shop"), &l);
+    m_db.connect();
 }
 
 void tst_pgdriver::cleanup()
 {
-    m_statements.clear();
-    m_shop.reset();
-    m_engine.onServerCall = nullptr;
+    m_db.close();
+    m_db.engine.onServerCall = nullptr;
 }
 
 std::unique_ptr<Cursor> tst_pgdriver::select(const QByteArray& sql)
 {
-    m_statements.push_back(m_shop->prepare(sql));
-    return m_statements.back()->execute();
+    return m_db.select(sql);
 }
 
 void tst_pgdriver::exec(const QByteArray& sql)
 {
-    QVERIFY(m_shop->prepare(sql)->execute() == nullptr);
+    QVERIFY(m_db.connection->prepare(sql)->execute() == nullptr);
 }
 
 qint64 tst_pgdriver::count(const QByteArray& table)
@@ -158,7 +152,7 @@ void tst_pgdriver::aliasAsServiceOrDatabaseName()
     std::unique_ptr<PgConnection> connection;
     QString failure;
     try {
-        connection = m_engine.connectAlias(alias, &l);
+        connection = m_db.engine.connectAlias(alias, &l);
     } catch (const EDBEngineError& e) {
         failure = e.Message();
     }
@@ -175,7 +169,7 @@ void tst_pgdriver::aliasIsNeverReadAsConnectionParameters()
     // Were the alias read as a connection string it would reach depot.
     const DatabaseLogin l = pgtest::login();
     try {
-        m_engine.connectAlias(QStringLiteral("dbname=depot"), &l);
+        m_db.engine.connectAlias(QStringLiteral("dbname=depot"), &l);
         QFAIL("connected");
     } catch (const EDBEngineError& e) {
         QVERIFY2(e.Message().contains(QStringLiteral("database \"dbname=depot\" does not exist")), qPrintable(e.Message()));
@@ -187,7 +181,7 @@ void tst_pgdriver::loginFailures()
 {
     // No password: the server asks for one, and libpq's user is proposed.
     try {
-        m_engine.connectAlias(QStringLiteral("shop"), nullptr);
+        m_db.engine.connectAlias(QStringLiteral("shop"), nullptr);
         QFAIL("connected without a password");
     } catch (const ELoginFailure& e) {
         QVERIFY(e.PasswordNeeded());
@@ -199,7 +193,7 @@ void tst_pgdriver::loginFailures()
     wrong.user = "velmora";
     wrong.password = "not-the-password";
     try {
-        m_engine.connectAlias(QStringLiteral("shop"), &wrong);
+        m_db.engine.connectAlias(QStringLiteral("shop"), &wrong);
         QFAIL("connected with a wrong password");
     } catch (const ELoginFailure& e) {
         QVERIFY(!e.PasswordNeeded());
@@ -334,7 +328,7 @@ void tst_pgdriver::datesWhateverTheDateStyle()
     // A statement that set DateStyle left later dates as the server's raw
     // text ("29.02.2024"), which no date field could read.
     QFETCH(QByteArray, setting);
-    const auto statement = m_shop->prepare(setting);
+    const auto statement = m_db.connection->prepare(setting);
     if (auto set = statement->execute()) {
         std::vector<Row> ignored;
         set->fetchLast(1, ignored);
@@ -401,7 +395,7 @@ void tst_pgdriver::refusals()
     QFETCH(bool, atPrepare);
     QFETCH(QString, message);
     try {
-        auto statement = m_shop->prepare(sql);
+        auto statement = m_db.connection->prepare(sql);
         QVERIFY(!atPrepare);
         statement->execute();
         QFAIL("executed");
@@ -511,7 +505,7 @@ void tst_pgdriver::lastRowsWithoutSendingTheRest()
     QCOMPARE(firstColumn(rows), QStringLiteral("int 29998,int 29999,int 30000"));
     const qint64 sent = cursor->rowsReadFromEngine();
     QVERIFY2(sent < total / 2, qPrintable(QString::number(sent)));
-    QCOMPARE(PQtransactionStatus(m_shop->link()->handle()), PQTRANS_INTRANS);   // the rest is the server's
+    QCOMPARE(PQtransactionStatus(m_db.connection->link()->handle()), PQTRANS_INTRANS);   // the rest is the server's
 
     struct Read {
         qint64 first;
@@ -535,8 +529,8 @@ void tst_pgdriver::lastRowsWithoutSendingTheRest()
     QCOMPARE(cursor->fetch(total, 5, rows), 0);
     QCOMPARE(pgtest::value("shop", "SELECT last_value FROM drv_seq"), QString::number(total));
     cursor.reset();   // closing the result ends its transaction
-    m_statements.clear();
-    QCOMPARE(PQtransactionStatus(m_shop->link()->handle()), PQTRANS_IDLE);
+    m_db.statements.clear();
+    QCOMPARE(PQtransactionStatus(m_db.connection->link()->handle()), PQTRANS_IDLE);
     exec("DROP SEQUENCE drv_seq");
 }
 
@@ -552,11 +546,11 @@ void tst_pgdriver::emptyResult()
 
 void tst_pgdriver::cursorTransactionEndsWithCursor()
 {
-    PGconn* connection = m_shop->link()->handle();
+    PGconn* connection = m_db.connection->link()->handle();
     {
         auto cursor = select("SELECT n FROM drv_numbers");
         QCOMPARE(PQtransactionStatus(connection), PQTRANS_INTRANS);
-        m_statements.clear();
+        m_db.statements.clear();
     }
     QCOMPARE(PQtransactionStatus(connection), PQTRANS_IDLE);
 }
@@ -565,7 +559,7 @@ void tst_pgdriver::resultReadToItsEndHoldsNothing()
 {
     // While rows remain to be read the cursor's transaction holds the
     // query's lock; once the last row has been read the transaction ends.
-    PGconn* connection = m_shop->link()->handle();
+    PGconn* connection = m_db.connection->link()->handle();
     const QByteArray lock = "BEGIN; SET LOCAL lock_timeout = '100ms'; LOCK TABLE drv_numbers IN ACCESS EXCLUSIVE MODE; "
                             "COMMIT";
     auto cursor = select("SELECT n FROM drv_numbers ORDER BY n");
@@ -585,7 +579,7 @@ void tst_pgdriver::cursorInUsersTransaction()
 {
     // The user's own transaction is left to the user, also when a query in it
     // cannot be a cursor.
-    PGconn* connection = m_shop->link()->handle();
+    PGconn* connection = m_db.connection->link()->handle();
     exec("BEGIN");
     exec("INSERT INTO drv_log(note) VALUES ('in transaction')");
     {
@@ -594,7 +588,7 @@ void tst_pgdriver::cursorInUsersTransaction()
         QCOMPARE(cursor->fetch(0, 5, rows), 1);
         auto second = select("SELECT count(*) FROM drv_log");
         QVERIFY(second->fetch(0, 1, rows) == 1);
-        m_statements.clear();
+        m_db.statements.clear();
     }
     QCOMPARE(PQtransactionStatus(connection), PQTRANS_INTRANS);
     exec("ROLLBACK");
@@ -623,7 +617,7 @@ void tst_pgdriver::rowsThroughTheSpool()
     auto cursor = select(sql);
     QVERIFY(cursor);
     // Run to the end at once: nothing stays open on the server.
-    QCOMPARE(PQtransactionStatus(m_shop->link()->handle()), PQTRANS_IDLE);
+    QCOMPARE(PQtransactionStatus(m_db.connection->link()->handle()), PQTRANS_IDLE);
     std::vector<Row> read;
     const qint64 first = cursor->fetchLast(3, read);
     if (rows >= 0) {
@@ -643,7 +637,7 @@ void tst_pgdriver::rowsThroughTheSpool()
 void tst_pgdriver::everyServerCallReported()
 {
     int reports = 0;
-    m_engine.onServerCall = [&reports] { ++reports; };
+    m_db.engine.onServerCall = [&reports] { ++reports; };
     auto cursor = select("SELECT n FROM drv_numbers");
     // prepare, BEGIN, DECLARE, the kept cursor's DECLARE: each reported as it
     // starts and as it ends
@@ -657,11 +651,11 @@ void tst_pgdriver::everyServerCallReported()
 
 void tst_pgdriver::brokenConnectionNoticed()
 {
-    QVERIFY(m_shop->usable());
+    QVERIFY(m_db.connection->usable());
     QCOMPARE(pgtest::exec("shop", "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
                                   "WHERE datname = 'shop' AND pid <> pg_backend_pid()"),
              QString());
-    QTRY_VERIFY(!m_shop->usable());
+    QTRY_VERIFY(!m_db.connection->usable());
 }
 
 QTEST_GUILESS_MAIN(tst_pgdriver)

@@ -3,9 +3,8 @@
 // read stop between rows and read on later, a connect is abandoned, and a
 // backend that no longer answers never holds the caller.
 #include "engine/engineerror.h"
-#include "engine/pgconnection.h"
-#include "engine/pgengine.h"
 #include "engine/pglink.h"
+#include "tests/engine/pgshop.h"
 #include "tests/pgtestserver.h"
 #include "tests/silentport.h"
 
@@ -119,16 +118,14 @@ private:
 
     // The check outlives the engine and every connection made through it.
     ScriptedCheck m_check;
-    PgEngine m_engine;
-    std::unique_ptr<PgConnection> m_shop;
-    std::vector<std::unique_ptr<Statement>> m_statements;
+    PgShop m_db;
 };
 
 void tst_pgstop::initTestCase()
 {
     if (!pgtest::missing().isEmpty())
         QFAIL(qPrintable(pgtest::missing()));
-    m_engine.workCheck = &m_check;
+    m_db.engine.workCheck = &m_check;
     QCOMPARE(pgtest::exec("shop", "DROP TABLE IF EXISTS stop_items; DROP SEQUENCE IF EXISTS stop_seq;"
                                   "CREATE TABLE stop_items(n integer)"),
              QString());
@@ -143,21 +140,18 @@ void tst_pgstop::cleanupTestCase()
 void tst_pgstop::init()
 {
     m_check.reset();
-    const DatabaseLogin login = pgtest::login();
-    m_shop = m_engine.connectAlias(QStringLiteral("shop"), &login);
+    m_db.connect();
 }
 
 void tst_pgstop::cleanup()
 {
     m_check.reset();
-    m_statements.clear();
-    m_shop.reset();
+    m_db.close();
 }
 
 std::unique_ptr<Cursor> tst_pgstop::select(const QByteArray& sql)
 {
-    m_statements.push_back(m_shop->prepare(sql));
-    return m_statements.back()->execute();
+    return m_db.select(sql);
 }
 
 qint64 tst_pgstop::integer(const QByteArray& sql)
@@ -172,7 +166,7 @@ void tst_pgstop::stagesAsked()
 {
     // Connecting, then running (prepare, BEGIN, DECLARE, the first FETCH),
     // then reading, with the rows taken before each question.
-    m_shop.reset();
+    m_db.connection.reset();
     m_check.reset();
     init();
     auto cursor = select("SELECT n FROM generate_series(1, 5000) AS n");
@@ -188,7 +182,7 @@ void tst_pgstop::stagesAsked()
 void tst_pgstop::runningStatementCancelledBackendIdle()
 {
     const qint64 pid = integer("SELECT pg_backend_pid()");
-    m_statements.clear();
+    m_db.statements.clear();
     m_check.stopAfter(300);
     try {
         std::vector<Row> rows;
@@ -197,10 +191,10 @@ void tst_pgstop::runningStatementCancelledBackendIdle()
     } catch (const EStopped& e) {
         QVERIFY2(e.Message().contains(QStringLiteral("canceling statement due to user request")), qPrintable(e.Message()));
     }
-    m_statements.clear();   // the run's end closes what it opened
+    m_db.statements.clear();   // the run's end closes what it opened
     m_check.reset();
     QCOMPARE(pgtest::backendState(pid), QStringLiteral("idle"));
-    QVERIFY(m_shop->usable());
+    QVERIFY(m_db.connection->usable());
     QCOMPARE(integer("SELECT pg_backend_pid()"), pid);   // the same connection runs on
 }
 
@@ -223,15 +217,15 @@ void tst_pgstop::stoppedWriteLeavesTableUnchanged()
     QFETCH(bool, inTransaction);
     QCOMPARE(pgtest::exec("shop", "DELETE FROM stop_items; INSERT INTO stop_items VALUES (1), (2)"), QString());
     if (inTransaction)
-        QVERIFY(m_shop->prepare("BEGIN")->execute() == nullptr);
+        QVERIFY(m_db.connection->prepare("BEGIN")->execute() == nullptr);
     m_check.stopAfter(300);
     QVERIFY_THROWS_EXCEPTION(EStopped, select(sql));
     m_check.reset();
-    m_statements.clear();
+    m_db.statements.clear();
     // A failure in the user's transaction aborts it, as any failure would.
-    QCOMPARE(PQtransactionStatus(m_shop->link()->handle()), inTransaction ? PQTRANS_INERROR : PQTRANS_IDLE);
+    QCOMPARE(PQtransactionStatus(m_db.connection->link()->handle()), inTransaction ? PQTRANS_INERROR : PQTRANS_IDLE);
     if (inTransaction)
-        QVERIFY(m_shop->prepare("ROLLBACK")->execute() == nullptr);
+        QVERIFY(m_db.connection->prepare("ROLLBACK")->execute() == nullptr);
     QCOMPARE(integer("SELECT CAST(sum(n) AS integer) FROM stop_items"), 3);
 }
 
@@ -275,7 +269,7 @@ void tst_pgstop::readingStoppedBetweenRowsThenContinued()
             ++misplaced;
     QCOMPARE(misplaced, 0);
     cursor.reset();
-    m_statements.clear();
+    m_db.statements.clear();
     QCOMPARE(integer("SELECT last_value FROM stop_seq"), total);
 }
 
@@ -314,7 +308,7 @@ void tst_pgstop::stopWhileMovingToTheEnd()
             QVERIFY2(e.Message().startsWith(EStopped::StoppedText()), qPrintable(e.Message()));
         }
         cursor.reset();
-        m_statements.clear();
+        m_db.statements.clear();
         QCOMPARE(integer("SELECT 42"), 42);
         return;
     }
@@ -337,8 +331,8 @@ void tst_pgstop::closingAResultWhoseRowsAreUnderWay()
     QVERIFY_THROWS_EXCEPTION(EStopped, cursor->fetchLast(5, rows));
     m_check.reset();
     cursor.reset();
-    m_statements.clear();
-    QCOMPARE(PQtransactionStatus(m_shop->link()->handle()), PQTRANS_IDLE);
+    m_db.statements.clear();
+    QCOMPARE(PQtransactionStatus(m_db.connection->link()->handle()), PQTRANS_IDLE);
     QCOMPARE(integer("SELECT 42"), 42);
 }
 
@@ -353,10 +347,10 @@ void tst_pgstop::nextStatementEndsRowsUnderWay()
     QCOMPARE(cursor->fetch(0, 10, rows), 10);
     m_check.stopAtRows(500);
     QVERIFY_THROWS_EXCEPTION(EStopped, cursor->fetchLast(1, rows));
-    QVERIFY(m_shop->link()->pending());
+    QVERIFY(m_db.connection->link()->pending());
     m_check.reset();
     QCOMPARE(integer("SELECT 42"), 42);
-    QVERIFY(!m_shop->link()->pending());
+    QVERIFY(!m_db.connection->link()->pending());
     rows.clear();
     try {
         QCOMPARE(cursor->fetchLast(1, rows), total - 1);
@@ -396,7 +390,7 @@ void tst_pgstop::silentServerConnect()
     QString outcome;
     try {
         const DatabaseLogin login = pgtest::login();
-        m_engine.connectAlias(QStringLiteral("shop"), &login);
+        m_db.engine.connectAlias(QStringLiteral("shop"), &login);
         outcome = QStringLiteral("connected");
     } catch (const EStopped&) {
         outcome = QStringLiteral("stopped");
@@ -428,8 +422,7 @@ void tst_pgstop::stoppedBackendWhileReading()
     QVERIFY_THROWS_EXCEPTION(EStopped, cursor->fetchLast(5, rows));
     m_check.reset();
     cursor.reset();
-    m_statements.clear();
-    m_shop.reset();
+    m_db.close();
 }
 
 void tst_pgstop::stoppedBackendWhileRunning()
@@ -437,15 +430,14 @@ void tst_pgstop::stoppedBackendWhileRunning()
     // A cancel the stopped backend cannot answer: the connection is let go,
     // and the next run connects again.
     const qint64 pid = integer("SELECT pg_backend_pid()");
-    m_statements.clear();
+    m_db.statements.clear();
     pgtest::StoppedBackend backend(pid);
     QVERIFY(backend.stopped());
     m_check.stopAfter(300);
     QVERIFY_THROWS_EXCEPTION(EStopped, select("SELECT 1"));
-    QVERIFY(!m_shop->usable());
+    QVERIFY(!m_db.connection->usable());
     m_check.reset();
-    m_statements.clear();
-    m_shop.reset();
+    m_db.close();
 }
 
 QTEST_GUILESS_MAIN(tst_pgstop)
