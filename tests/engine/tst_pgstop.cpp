@@ -323,12 +323,17 @@ void tst_pgstop::stopWhileMovingToTheEnd()
 void tst_pgstop::closingAResultWhoseRowsAreUnderWay()
 {
     // The rest of a FETCH a stop left under way is taken before the cursor
-    // closes: the next statement finds the connection ready.
-    auto cursor = select("SELECT n FROM generate_series(1, 300000) AS n");
+    // closes: the next statement finds the connection ready. Rows of about
+    // 200 bytes make a FETCH of some 20,000 rows; stopped at 15,000, the rest
+    // under way is a few thousand rows, which closing takes well within the
+    // quarter of a second it waits, also in the sanitizer build under load (a
+    // rest of 80,000 one-number rows did not, and the connection was let go).
+    auto cursor = select("SELECT n, repeat('x', 200) AS pad FROM generate_series(1, 300000) AS n");
     std::vector<Row> rows;
     QCOMPARE(cursor->fetch(0, 10, rows), 10);
-    m_check.stopAtRows(20000);
+    m_check.stopAtRows(15000);
     QVERIFY_THROWS_EXCEPTION(EStopped, cursor->fetchLast(5, rows));
+    QVERIFY(m_db.connection->link()->pending());
     m_check.reset();
     cursor.reset();
     m_db.statements.clear();
