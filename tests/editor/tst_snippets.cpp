@@ -367,7 +367,9 @@ private slots:
         driver.setInterval(10);
         connect(&driver, &QTimer::timeout, this, [&] {
             QWidget* popup = QApplication::activePopupWidget();
-            if (!popup || next >= keys.size())
+            // Keys go to a menu the window system has made active, as a user's
+            // keys do; one pressed before that leaves a late activation behind.
+            if (!popup || next >= keys.size() || QGuiApplication::focusWindow() != popup->windowHandle())
                 return;
             if (next == 0)
                 shownAt = popup->pos();
