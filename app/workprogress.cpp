@@ -16,7 +16,7 @@ bool ScreenWorkMonitor::keepGoing(WorkStage stage, qint64 rowsRead)
     m_lastPump = now;
     if (now >= kStripAfterMs && now - m_lastStrip >= kStripEveryMs && Form1) {
         m_lastStrip = now;
-        m_strip.Show(Form1->DBGrid1, StripText(stage, rowsRead, now));
+        m_strip.Show(Form1->DBGrid1, StripText(stage, rowsRead, now, m_gate->stopAsked()));
     }
     m_gate->pumpEvents();
     return !m_gate->stopAsked();
@@ -54,8 +54,12 @@ void ScreenWorkMonitor::endWork()
     m_gate->reset();
 }
 
-QString ScreenWorkMonitor::StripText(WorkStage stage, qint64 rowsRead, qint64 elapsedMs)
+QString ScreenWorkMonitor::StripText(WorkStage stage, qint64 rowsRead, qint64 elapsedMs, bool stopping)
 {
+    const qint64 seconds = elapsedMs / 1000;
+    const QString elapsed = QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    if (stopping)
+        return QStringLiteral("Остановка… %1").arg(elapsed);
     QString what;
     switch (stage) {
     case WorkStage::Connecting:
@@ -70,7 +74,5 @@ QString ScreenWorkMonitor::StripText(WorkStage stage, qint64 rowsRead, qint64 el
                    : QStringLiteral("Чтение строк…");
         break;
     }
-    const qint64 seconds = elapsedMs / 1000;
-    const QString elapsed = QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
     return QStringLiteral("%1 %2   Esc — остановить").arg(what, elapsed);
 }

@@ -21,8 +21,10 @@ public:
     // until that close has been carried out: the work's failure goes unshown.
     bool closing() const { return m_closing; }
 
-    // The strip's text after elapsedMs of the stage, rowsRead rows read.
-    static QString StripText(WorkStage stage, qint64 rowsRead, qint64 elapsedMs);
+    // The strip's text after elapsedMs of the stage, rowsRead rows read; once
+    // a stop is asked for, that the work is stopping (a server may take a
+    // moment to answer it).
+    static QString StripText(WorkStage stage, qint64 rowsRead, qint64 elapsedMs, bool stopping = false);
 
     static constexpr int kPumpEveryMs = 15;
     static constexpr int kStripAfterMs = 500;

@@ -4,6 +4,7 @@
 // work and then closes it.
 #include "app/Unit1.h"
 #include "app/sessionuser.h"
+#include "app/workprogress.h"
 #include "platform/messagebox.h"
 #include "query/session.h"
 #include "tests/app/windowwork.h"
@@ -11,6 +12,7 @@
 #include "tests/testapplication.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -24,8 +26,10 @@ const QString kEndless = QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 1 UNION 
 // What the progress strip over the grid says now; empty while it is hidden.
 QString stripText()
 {
-    auto* strip = Form1->DBGrid1->findChild<QLabel*>(QStringLiteral("WorkStrip"));
-    return strip && strip->isVisible() ? strip->text() : QString();
+    for (QLabel* strip : Form1->DBGrid1->findChildren<QLabel*>(QStringLiteral("WorkStrip")))
+        if (strip->isVisible())
+            return strip->text();
+    return QString();
 }
 
 // Counts the paints of a widget.
@@ -54,6 +58,7 @@ private slots:
     void windowPaintsAndDropsInputDuringWork();
     void moveStoppedKeepsWindowAndGoesOn();
     void closingStopsWorkThenCloses();
+    void stripSaysStoppingOnceEscIsPressed();
     void stripTexts_data();
     void stripTexts();
 
@@ -212,22 +217,59 @@ void tst_longwork::closingStopsWorkThenCloses()
     QTRY_VERIFY(!Form1->isVisible());
 }
 
+// Work may go on for a moment after Esc (a server answering the cancel, a
+// step let end): the strip then said the work was still running.
+void tst_longwork::stripSaysStoppingOnceEscIsPressed()
+{
+    Form1->show();   // a test before closes it
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    ScreenWorkMonitor monitor;
+    monitor.beginWork();
+    QElapsedTimer clock;
+    clock.start();
+    QString running;
+    bool escPosted = false;
+    bool stopSeen = false;
+    while (clock.elapsed() < 1400) {
+        stopSeen |= !monitor.keepGoing(WorkStage::Running, 0);
+        if (!escPosted && clock.elapsed() >= 800) {
+            running = stripText();
+            QCoreApplication::postEvent(Form1->DBGrid1, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            escPosted = true;
+        }
+        QThread::msleep(2);
+    }
+    const QString stopping = stripText();
+    monitor.endWork();
+    QVERIFY(stopSeen);
+    // The exact texts are the table's below; here, which one shows when.
+    QVERIFY2(running.startsWith(QStringLiteral("Выполнение запроса… 0:0")), qPrintable(running));
+    QVERIFY2(stopping.startsWith(QStringLiteral("Остановка… 0:0")), qPrintable(stopping));
+    QCOMPARE(stripText(), QString());
+}
+
 void tst_longwork::stripTexts_data()
 {
     QTest::addColumn<WorkStage>("stage");
     QTest::addColumn<qint64>("rows");
     QTest::addColumn<qint64>("elapsedMs");
+    QTest::addColumn<bool>("stopping");
     QTest::addColumn<QString>("text");
     const QString esc = QStringLiteral("   Esc — остановить");
-    QTest::newRow("connecting") << WorkStage::Connecting << qint64(0) << qint64(500)
+    QTest::newRow("connecting") << WorkStage::Connecting << qint64(0) << qint64(500) << false
                                 << QStringLiteral("Соединение с сервером… 0:00") + esc;
-    QTest::newRow("running") << WorkStage::Running << qint64(0) << qint64(61999)
+    QTest::newRow("running") << WorkStage::Running << qint64(0) << qint64(61999) << false
                              << QStringLiteral("Выполнение запроса… 1:01") + esc;
-    QTest::newRow("reading, no row yet") << WorkStage::Reading << qint64(0) << qint64(2000)
+    QTest::newRow("reading, no row yet") << WorkStage::Reading << qint64(0) << qint64(2000) << false
                                          << QStringLiteral("Чтение строк… 0:02") + esc;
     // Thousands grouped as the window's language writes them (a no-break space).
-    QTest::newRow("reading rows") << WorkStage::Reading << qint64(1234567) << qint64(600000)
+    QTest::newRow("reading rows") << WorkStage::Reading << qint64(1234567) << qint64(600000) << false
                                   << QStringLiteral("Чтение строк: прочитано 1\u00a0234\u00a0567… 10:00") + esc;
+    // Esc has been pressed: no second call to press it.
+    QTest::newRow("stopping a run") << WorkStage::Running << qint64(0) << qint64(3500) << true
+                                    << QStringLiteral("Остановка… 0:03");
+    QTest::newRow("stopping a read") << WorkStage::Reading << qint64(1000) << qint64(75000) << true
+                                     << QStringLiteral("Остановка… 1:15");
 }
 
 void tst_longwork::stripTexts()
@@ -235,8 +277,9 @@ void tst_longwork::stripTexts()
     QFETCH(WorkStage, stage);
     QFETCH(qint64, rows);
     QFETCH(qint64, elapsedMs);
+    QFETCH(bool, stopping);
     QFETCH(QString, text);
-    QCOMPARE(ScreenWorkMonitor::StripText(stage, rows, elapsedMs), text);
+    QCOMPARE(ScreenWorkMonitor::StripText(stage, rows, elapsedMs, stopping), text);
 }
 
 VELMORA_TEST_MAIN(tst_longwork)
