@@ -1,13 +1,16 @@
 // Long work on a server in the real window, beside the throwaway PostgreSQL
 // server: Esc stops a statement (the server cancels it, and its backend is
-// idle afterwards), a connect to a server that never answers, and a browse
-// whose backend has stopped answering, which the window then closes over.
+// idle afterwards), a connect to a server that never answers, a connect
+// whose host name the name server keeps waiting, and a browse whose backend
+// has stopped answering, which the window then closes over.
 #include "app/Unit1.h"
 #include "app/sessionuser.h"
 #include "platform/messagebox.h"
 #include "query/session.h"
 #include "tests/pgtestserver.h"
+#include "engine/pgconnect.h"
 #include "tests/silentport.h"
+#include "tests/slowlookup.h"
 #include "tests/app/windowwork.h"
 #include "tests/testapplication.h"
 
@@ -26,6 +29,7 @@ private slots:
 
     void statementStoppedAndBackendIdle();
     void connectToSilentServerStopped();
+    void nameLookupStopped();
     void stoppedBackendThenEscAndClose();
 
 private:
@@ -114,6 +118,28 @@ void tst_serverlongwork::connectToSilentServerStopped()
     QCOMPARE(m_shown.size(), 1);
     QVERIFY2(m_shown.first().startsWith(QStringLiteral("The work was stopped by the user")), qPrintable(m_shown.first()));
     QVERIFY(!Form1->Query1->Active());
+}
+
+// The window hung, deaf to Esc, for as long as the name server kept libpq's
+// lookup waiting.
+void tst_serverlongwork::nameLookupStopped()
+{
+    const QByteArray host = qgetenv("PGHOST");
+    qputenv("PGHOST", slowlookup::kSlowHost);
+    m_work.pressEscAt(700);
+    run(QStringLiteral("SELECT * FROM \":lw_nowhere:t\""));
+    const int heldAtTheEnd = slowlookup::lookupsHeld;
+    m_work.reportStop("connect");
+    host.isNull() ? qunsetenv("PGHOST") : qputenv("PGHOST", host);
+    QCOMPARE(heldAtTheEnd, 1);   // the run ended while the lookup waited
+    QCOMPARE(m_shown.size(), 1);
+    QVERIFY2(m_shown.first().startsWith(QStringLiteral("The work was stopped by the user")), qPrintable(m_shown.first()));
+    QVERIFY(!Form1->Query1->Active());
+    // The lookup was left to the attempt's own thread, which ends it and the
+    // attempt once the name server answers.
+    QCOMPARE(pgConnectsLeftRunning(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(pgConnectsLeftRunning(), 0, 2 * slowlookup::kSlowLookupMs);
+    QCOMPARE(slowlookup::lookupsHeld.load(), 0);
 }
 
 void tst_serverlongwork::stoppedBackendThenEscAndClose()
