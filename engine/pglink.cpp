@@ -6,7 +6,9 @@
 #include "pgsocket.h"
 
 #include <QElapsedTimer>
+#include <chrono>
 #include <poll.h>
+#include <thread>
 
 PgLink::PgLink(PGconn* connection, QString alias, const std::function<void()>* report, WorkCheck& check)
     : m_connection(connection), m_alias(std::move(alias)), m_report(report), m_check(check)
@@ -26,6 +28,8 @@ PgLink::~PgLink()
 
 bool PgLink::usable()
 {
+    if (m_connection && !cancelTaken(kStopCapMs))
+        abandon();
     if (!m_connection || PQstatus(m_connection) != CONNECTION_OK)
         return false;
     // Readable while idle means the server said something unasked: a
@@ -88,6 +92,10 @@ void PgLink::send(const Sender& sender, bool singleRow, WorkStage stage, qint64 
     // A stop holds until the work ends: nothing more is sent for it.
     if (!m_check.keepGoing(stage, rows))
         throw pgStoppedByDriver();
+    if (!cancelTaken(kStopCapMs)) {
+        abandon();
+        throw pgConnectionClosed();
+    }
     if (!sender(m_connection))
         throw pgError(nullptr, m_connection);
     if (singleRow)
@@ -159,7 +167,7 @@ PgResult PgLink::take(const PgRowSink& onRow, qint64 rowsBefore, OnStop onStop, 
 // before the cancel reached it stands as it came.
 PgResult PgLink::stopCommand(const PgRowSink& onRow)
 {
-    pgCancel(m_connection);
+    m_cancelTaken = pgCancel(m_connection);
     if (!drain(onRow, kStopGraceMs, kStopCapMs)) {
         abandon();
         throw pgStoppedUnanswered();
@@ -200,6 +208,24 @@ bool PgLink::drain(const PgRowSink& onRow, int silentMs, int capMs)
     return true;
 }
 
+// Waits ms at most for the server to take the last cancel request sent; the
+// backend ignores one that comes while it waits for a command.
+bool PgLink::cancelTaken(int ms)
+{
+    if (!m_cancelTaken)
+        return true;
+    QElapsedTimer clock;
+    clock.start();
+    while (!*m_cancelTaken) {
+        if (clock.elapsed() >= ms)
+            return false;
+        m_check.keepGoing(WorkStage::Running, 0);   // the window paints; the answer is known
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    m_cancelTaken.reset();
+    return true;
+}
+
 bool PgLink::awaitInput(int ms)
 {
     if (!pgWaitSocket(PQsocket(m_connection), POLLIN, ms))
@@ -219,7 +245,7 @@ bool PgLink::endQuietly(const PgRowSink& onRow)
     // Finishing keeps a transaction of the user's whole; a cancel would abort it.
     bool ended = drain(onRow, kStopGraceMs, kFinishCapMs);
     if (!ended) {
-        pgCancel(m_connection);
+        m_cancelTaken = pgCancel(m_connection);
         ended = drain(onRow, kStopGraceMs, kFinishCapMs);
     }
     if (!ended) {
@@ -234,6 +260,8 @@ bool PgLink::endQuietly(const PgRowSink& onRow)
 void PgLink::execQuietly(const QByteArray& sql)
 {
     runBeforeNext();
+    if (m_connection && !cancelTaken(kQuietMs))
+        abandon();
     if (!m_connection || PQstatus(m_connection) != CONNECTION_OK)
         return;
     ServerCall call(m_report);
@@ -263,6 +291,7 @@ void PgLink::runBeforeNext()
 void PgLink::abandon()
 {
     m_taking.reset();
+    m_cancelTaken.reset();   // whatever it stops, it is not ours any more
     PQfinish(m_connection);
     m_connection = nullptr;
 }

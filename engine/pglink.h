@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -129,6 +130,7 @@ public:
 
 private:
     void send(const Sender& sender, bool singleRow, WorkStage stage, qint64 rows);
+    bool cancelTaken(int ms);
     void flush(WorkStage stage, qint64 rows);
     bool flushQuietly(int ms);
     // What a stop asked while a command's results are awaited does: cancel
@@ -150,5 +152,8 @@ private:
     WorkCheck& m_check;
     int m_cursors = 0;
     std::optional<PgResults> m_taking;   // the results of the command under way
+    // The last cancel request sent, until the server has taken it: one that
+    // arrives after its command ended would stop the next.
+    std::shared_ptr<const std::atomic<bool>> m_cancelTaken;
     std::function<void()> m_beforeNext;
 };

@@ -9,6 +9,7 @@
 #include <libpq-fe.h>
 
 #include <QByteArray>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <csignal>
@@ -94,6 +95,16 @@ inline QString backendState(qint64 pid)
 
 // A backend stopped with SIGSTOP for as long as the guard lives, and resumed
 // whatever the test's outcome.
+// The server's postmaster, which takes every new connection and every
+// cancel request: stopped, they wait in its listen queue.
+inline qint64 postmasterPid()
+{
+    QFile pidFile(qEnvironmentVariable("VELMORA_TEST_PGDATA") + QStringLiteral("/postmaster.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return 0;
+    return pidFile.readLine().trimmed().toLongLong();
+}
+
 class StoppedBackend {
 public:
     explicit StoppedBackend(qint64 pid) : m_pid(pid) { m_stopped = ::kill(pid_t(m_pid), SIGSTOP) == 0; }

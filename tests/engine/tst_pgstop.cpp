@@ -10,6 +10,8 @@
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -111,6 +113,8 @@ private slots:
     void silentServerConnect();
     void stoppedBackendWhileReading();
     void stoppedBackendWhileRunning();
+    void lateCancelSparesTheNextStatement_data();
+    void lateCancelSparesTheNextStatement();
 
 private:
     std::unique_ptr<Cursor> select(const QByteArray& sql);
@@ -443,6 +447,50 @@ void tst_pgstop::stoppedBackendWhileRunning()
     QVERIFY(!m_db.connection->usable());
     m_check.reset();
     m_db.close();
+}
+
+void tst_pgstop::lateCancelSparesTheNextStatement_data()
+{
+    // How long the postmaster, held, keeps the stop's cancel request waiting.
+    QTest::addColumn<int>("holdMs");
+    QTest::newRow("taken while the clean-up waits for it") << 250;
+    QTest::newRow("not taken in time: the connection is let go") << 700;
+}
+
+void tst_pgstop::lateCancelSparesTheNextStatement()
+{
+    // Regression: a stop whose cancel request reached the server only after
+    // the command it was sent for had ended cancelled the next statement,
+    // which failed with "canceling statement due to user request" though no
+    // one had stopped it.
+    QFETCH(int, holdMs);
+    pgtest::StoppedBackend postmaster(pgtest::postmasterPid());
+    QVERIFY(postmaster.stopped());
+    std::thread resume([&postmaster, holdMs] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+        postmaster.resume();
+    });
+    m_check.stopAfter(100);
+    std::vector<Row> rows;
+    try {
+        select("SELECT pg_sleep(0.15)")->fetch(0, 1, rows);   // ends before the request is taken
+    } catch (const EStopped&) {
+    }
+    m_check.reset();
+    m_db.statements.clear();
+    QString failure;
+    try {
+        if (!m_db.connection->usable())
+            m_db.connect();
+        rows.clear();
+        select("SELECT 2 FROM pg_sleep(1)")->fetch(0, 1, rows);
+    } catch (const Exception& e) {
+        failure = e.Message();
+    }
+    resume.join();
+    QCOMPARE(failure, QString());
+    QCOMPARE(rows.size(), size_t(1));
+    QCOMPARE(rows[0][0].integer, 2);
 }
 
 QTEST_GUILESS_MAIN(tst_pgstop)
