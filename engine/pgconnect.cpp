@@ -52,19 +52,20 @@ struct Attempt {
     std::vector<QByteArray> words;
     std::vector<const char*> keywords;
     std::vector<const char*> values;
+    QString alias;
 
     std::mutex mutex;
     std::condition_variable ended;
     bool done = false;           // the outcome below is set
-    bool timedOut = false;
     PGconn* connection = nullptr;
     std::exception_ptr failure;  // raised on the thread, to be raised again
     std::atomic<bool> left{false};   // the caller stopped waiting
 };
 
-std::shared_ptr<Attempt> makeAttempt(const char* const* keywords, const char* const* values)
+std::shared_ptr<Attempt> makeAttempt(const char* const* keywords, const char* const* values, const QString& alias)
 {
     auto attempt = std::make_shared<Attempt>();
+    attempt->alias = alias;
     size_t n = 0;
     while (keywords[n])
         ++n;
@@ -83,8 +84,8 @@ std::shared_ptr<Attempt> makeAttempt(const char* const* keywords, const char* co
 }
 
 // libpq's connect to its end, on the attempt's thread: connected, failed,
-// timed out, or given up because the caller left.
-PGconn* connectUntilDone(Attempt& attempt, bool& timedOut)
+// or given up because the caller left; raises libpq's "timeout expired".
+PGconn* connectUntilDone(Attempt& attempt)
 {
     PGconn* connection = PQconnectStartParams(attempt.keywords.data(), attempt.values.data(), 0);
     if (connection && PQstatus(connection) != CONNECTION_BAD) {
@@ -100,8 +101,8 @@ PGconn* connectUntilDone(Attempt& attempt, bool& timedOut)
                 clock.restart();
             }
             if (timeoutMs > 0 && clock.elapsed() >= timeoutMs) {
-                timedOut = true;
-                break;
+                PQfinish(connection);
+                throw pgConnectFailure(QStringLiteral("timeout expired"), attempt.alias);
             }
             // The socket may change from one poll to the next (another address).
             const int socket = PQsocket(connection);
@@ -110,10 +111,6 @@ PGconn* connectUntilDone(Attempt& attempt, bool& timedOut)
                 state = PQconnectPoll(connection);
         }
     }
-    if (timedOut) {
-        PQfinish(connection);
-        connection = nullptr;
-    }
     return connection;
 }
 
@@ -121,11 +118,10 @@ PGconn* connectUntilDone(Attempt& attempt, bool& timedOut)
 // caller has left, let go here.
 void runAttempt(Attempt& attempt)
 {
-    bool timedOut = false;
     PGconn* connection = nullptr;
     std::exception_ptr failure;
     try {
-        connection = connectUntilDone(attempt, timedOut);
+        connection = connectUntilDone(attempt);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -137,7 +133,6 @@ void runAttempt(Attempt& attempt)
         return;
     }
     attempt.done = true;
-    attempt.timedOut = timedOut;
     attempt.connection = connection;
     attempt.failure = failure;
     attempt.ended.notify_one();
@@ -150,7 +145,7 @@ PGconn* pgConnect(const char* const* keywords, const char* const* values, WorkCh
     // Loaded here, so that a missing libpq is told on this thread and the
     // attempt's thread only ever reads what the loader set.
     pqlibrary::symbol("PQconnectStartParams");
-    const std::shared_ptr<Attempt> attempt = makeAttempt(keywords, values);
+    const std::shared_ptr<Attempt> attempt = makeAttempt(keywords, values, alias);
     try {
         std::thread([attempt] { runAttempt(*attempt); }).detach();
     } catch (const std::system_error& e) {
@@ -162,8 +157,6 @@ PGconn* pgConnect(const char* const* keywords, const char* const* values, WorkCh
         if (attempt->done) {
             if (attempt->failure)
                 std::rethrow_exception(attempt->failure);
-            if (attempt->timedOut)
-                throw pgConnectFailure(QStringLiteral("timeout expired"), alias);
             return attempt->connection;
         }
         lock.unlock();

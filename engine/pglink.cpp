@@ -28,8 +28,7 @@ PgLink::~PgLink()
 
 bool PgLink::usable()
 {
-    if (m_connection && !cancelTaken(kStopCapMs))
-        abandon();
+    settleCancel(kStopCapMs);
     if (!m_connection || PQstatus(m_connection) != CONNECTION_OK)
         return false;
     // Readable while idle means the server said something unasked: a
@@ -92,10 +91,9 @@ void PgLink::send(const Sender& sender, bool singleRow, WorkStage stage, qint64 
     // A stop holds until the work ends: nothing more is sent for it.
     if (!m_check.keepGoing(stage, rows))
         throw pgStoppedByDriver();
-    if (!cancelTaken(kStopCapMs)) {
-        abandon();
+    settleCancel(kStopCapMs);
+    if (!m_connection)
         throw pgConnectionClosed();
-    }
     if (!sender(m_connection))
         throw pgError(nullptr, m_connection);
     if (singleRow)
@@ -208,22 +206,25 @@ bool PgLink::drain(const PgRowSink& onRow, int silentMs, int capMs)
     return true;
 }
 
-// Waits ms at most for the server to take the last cancel request sent; the
-// backend ignores one that comes while it waits for a command.
-bool PgLink::cancelTaken(int ms)
+// Before the next command: waits ms at most for the server to take the last
+// cancel request sent (the backend ignores one that comes while it waits for
+// a command), and lets the connection go when it has not, since the request
+// would stop whatever the connection carries out when it comes.
+void PgLink::settleCancel(int ms)
 {
     if (!m_cancelTaken)
-        return true;
+        return;
     QElapsedTimer clock;
     clock.start();
     while (!*m_cancelTaken) {
-        if (clock.elapsed() >= ms)
-            return false;
+        if (clock.elapsed() >= ms) {
+            abandon();
+            return;
+        }
         m_check.keepGoing(WorkStage::Running, 0);   // the window paints; the answer is known
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     m_cancelTaken.reset();
-    return true;
 }
 
 bool PgLink::awaitInput(int ms)
@@ -260,8 +261,7 @@ bool PgLink::endQuietly(const PgRowSink& onRow)
 void PgLink::execQuietly(const QByteArray& sql)
 {
     runBeforeNext();
-    if (m_connection && !cancelTaken(kQuietMs))
-        abandon();
+    settleCancel(kQuietMs);
     if (!m_connection || PQstatus(m_connection) != CONNECTION_OK)
         return;
     ServerCall call(m_report);

@@ -130,7 +130,7 @@ public:
 
 private:
     void send(const Sender& sender, bool singleRow, WorkStage stage, qint64 rows);
-    bool cancelTaken(int ms);
+    void settleCancel(int ms);
     void flush(WorkStage stage, qint64 rows);
     bool flushQuietly(int ms);
     // What a stop asked while a command's results are awaited does: cancel

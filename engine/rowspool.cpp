@@ -128,23 +128,13 @@ void RowSpool::flush()
     int error = 0;
     if (m_unwrittenSizeAt >= 0 && writeAt(m_unwrittenSizeAt, reinterpret_cast<const char*>(&m_unwrittenSize), 4, error))
         m_unwrittenSizeAt = -1;
-    qsizetype done = 0;
-    while (!error && done < m_used) {
-        const ssize_t n = ::pwrite(m_fd, m_buffer.get() + done, size_t(m_used - done), m_fileBytes);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            break;
-        }
-        done += n;
-        m_fileBytes += n;
+    // The buffer stays whole until all of it is in the file: a later write
+    // at the same place replaces what part of it got there.
+    if (!error && writeAt(m_fileBytes, m_buffer.get(), m_used, error)) {
+        m_fileBytes += m_used;
+        m_used = 0;
+        m_rowStart = 0;
     }
-    // What reached the file leaves the buffer; the rest stays for next time.
-    if (done < m_used)
-        std::memmove(m_buffer.get(), m_buffer.get() + done, size_t(m_used - done));
-    m_used -= done;
-    m_rowStart = 0;
     if (error)
         fail("writing", error);
     // A buffer grown for one large row is not kept.
