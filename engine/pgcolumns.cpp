@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QTimeZone>
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <limits>
 
@@ -80,6 +81,7 @@ PgColumn pgColumn(const QString& name, Oid type, int typeModifier)
     PgColumn c;
     c.info.name = name;
     c.info.readOnly = true;
+    c.type = type;
     c.info.kind = FieldKind::String;
     const auto kind = [&c](FieldKind kind, PgColumn::Reading reading, const char* typeName) {
         c.info.kind = kind;
@@ -134,10 +136,11 @@ Value pgValue(const PgColumn& column, const char* text, int length, qint64 money
         break;
     }
     case PgColumn::Reading::Real: {
-        // numeric and the floats in the C locale's form, also NaN and Infinity.
-        char* end = nullptr;
-        const double v = std::strtod(text, &end);
-        if (end != text && *end == '\0')
+        // The server writes floats in one form whatever the desktop's locale
+        // (strtod would want a decimal comma under de_DE), also NaN and Infinity.
+        double v = 0;
+        const auto [end, error] = std::from_chars(text, text + length, v);
+        if (error == std::errc() && end == text + length)
             return Value::fromReal(v);
         break;
     }

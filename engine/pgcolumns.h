@@ -15,6 +15,7 @@ struct PgColumn {
 
     ColumnInfo info;
     Reading reading = Reading::Text;
+    Oid type = 0;   // the server's type, which every row of the result must match
 };
 
 // The column of a result or a described statement, from its type and modifier.

@@ -107,6 +107,10 @@ int PgFetchCursor::readPlaced(qint64 first, qint64 count, std::vector<Row>& rows
         moveTo(from);
         const PgLink::Step fetched = step("FETCH FORWARD " + QByteArray::number(rest) + " FROM " + m_name);
         const PGresult* result = fetched.result.get();
+        if (!pgRowsFit(result, m_columns)) {
+            m_failure = pgRowsMismatch(result, m_columns);
+            throw *m_failure;
+        }
         const int got = PQntuples(result);
         m_serverPlace = from + got;
         m_rowsPlaced += got;
@@ -221,6 +225,10 @@ void PgFetchCursor::takeFetch()
 void PgFetchCursor::endFetch()
 {
     m_inFlight = false;
+    if (m_mismatch) {
+        m_failure = *m_mismatch;
+        throw *m_failure;
+    }
     m_ended = m_got < m_asked;
     if (m_spoolFailure) {
         const EDatabaseError failure = *m_spoolFailure;
@@ -252,12 +260,18 @@ void PgFetchCursor::settleFetch(bool keepRows)
         return;
     }
     m_inFlight = false;
+    if (m_mismatch)
+        m_failure = *m_mismatch;
     m_ended = m_got < m_asked;
     m_spoolFailure.reset();   // the next read writes the kept rows again
 }
 
 void PgFetchCursor::keepRow(const PGresult* row)
 {
+    if (!m_mismatch && !pgRowsFit(row, m_columns))
+        m_mismatch = pgRowsMismatch(row, m_columns);
+    if (m_mismatch)
+        return;   // the FETCH is taken to its end; the result fails with it
     ++m_got;
     ++m_rowsTaken;
     ++m_serverPlace;

@@ -97,6 +97,7 @@ private:
     qint64 m_asked = 0;
     qint64 m_got = 0;
     std::optional<EDatabaseError> m_spoolFailure;
+    std::optional<EDBEngineError> m_mismatch;   // rows that came with other columns than described
     // A failure of the server's cursor: its transaction is aborted or the
     // connection is gone, so every later read from the server reports it again.
     std::optional<EDBEngineError> m_failure;

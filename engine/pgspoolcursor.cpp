@@ -7,6 +7,25 @@
 #include <algorithm>
 #include <optional>
 
+bool pgRowsFit(const PGresult* result, const std::vector<PgColumn>& columns)
+{
+    if (PQnfields(result) != int(columns.size()))
+        return false;
+    for (int c = 0; c < PQnfields(result); ++c)
+        if (PQftype(result, c) != columns[size_t(c)].type)
+            return false;
+    return true;
+}
+
+EDBEngineError pgRowsMismatch(const PGresult* result, const std::vector<PgColumn>& columns)
+{
+    return pgRefusal("XX000", QStringLiteral("The rows do not match the statement's columns"),
+                     QStringLiteral("The statement was described with %1 columns and its rows came with %2 columns "
+                                    "of other types; a table it reads may have changed meanwhile. Run it again.")
+                         .arg(columns.size())
+                         .arg(PQnfields(result)));
+}
+
 void spoolPgRow(RowSpool& spool, const PGresult* result, int row, const std::vector<PgColumn>& columns,
                 qint64 moneyScale)
 {
@@ -52,19 +71,26 @@ void PgSpoolCursor::readAll(PgLink& link, const QByteArray& text)
 {
     ServerCall call(link.report());
     std::optional<EDatabaseError> spoolFailure;
+    std::optional<EDBEngineError> mismatch;
     link.command(
         [&text](PGconn* connection) {
             return PQsendQueryParams(connection, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
         },
         [&](const PGresult* row) {
-            if (spoolFailure)
+            if (spoolFailure || mismatch)
                 return;
+            if (!pgRowsFit(row, m_columns)) {
+                mismatch = pgRowsMismatch(row, m_columns);
+                return;
+            }
             try {
                 spoolPgRow(m_spool, row, 0, m_columns, m_moneyScale);
             } catch (const EDatabaseError& e) {
                 spoolFailure = e;   // the statement still runs to its end: its effect is not undone
             }
         });
+    if (mismatch)
+        throw *mismatch;
     if (spoolFailure)
         throw *spoolFailure;
 }

@@ -4,10 +4,20 @@
 // single-row mode) into a RowSpool, from which the window reads them.
 #pragma once
 
+#include "engineerror.h"
 #include "pgcolumns.h"
 #include "spooledcursor.h"
 
 class PgLink;
+
+// Whether the rows of result have the columns the statement was described
+// with, in number and type. A cursor's rows come from the cursor's own
+// declaration, which a table changed meanwhile (a column added or dropped
+// by another session) can make differ from the description.
+bool pgRowsFit(const PGresult* result, const std::vector<PgColumn>& columns);
+
+// The failure of a result whose rows do not fit its columns.
+EDBEngineError pgRowsMismatch(const PGresult* result, const std::vector<PgColumn>& columns);
 
 // Puts row `row` of a result into the spool, each value as pgValue reads it:
 // the one way a server's row is kept, for every PostgreSQL cursor. Raises the

@@ -9,19 +9,31 @@
 
 namespace {
 
-// The text without what may trail it (blanks and semicolons), to go inside
-// DECLARE.
+// The text without what may trail it (blanks, semicolons and comments), to
+// go inside a cursor's declaration: a comment left at its end would hide what
+// follows it there, and a semicolon would end the declaration.
 QByteArray bareStatement(const QByteArray& text)
 {
-    qsizetype end = text.size();
-    while (end > 0 && (QByteArrayView(" \t\r\n\f;").contains(text[end - 1])))
-        --end;
+    qsizetype end = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype stretch = stretchEnd(text, i);
+        if (stretch > i) {
+            const bool comment = text[i] == '-' || text[i] == '/';
+            if (!comment)
+                end = stretch;
+            i = stretch;
+        } else {
+            if (!QByteArrayView(" \t\r\n\f;").contains(text[i]))
+                end = i + 1;
+            ++i;
+        }
+    }
     return text.left(end);
 }
 
-}  // namespace
-
-bool isQuery(const QByteArray& text)
+// The statement's first word, upper-cased, past comments, blanks and
+// opening parentheses.
+QByteArray firstKeyword(const QByteArray& text)
 {
     qsizetype i = 0;
     while (i < text.size()) {
@@ -37,7 +49,28 @@ bool isQuery(const QByteArray& text)
     qsizetype word = i;
     while (word < text.size() && std::isalpha(static_cast<unsigned char>(text[word])))
         ++word;
-    const QByteArray keyword = text.mid(i, word - i).toUpper();
+    return text.mid(i, word - i).toUpper();
+}
+
+// Whether the transaction holds a table locked for a locking clause (FOR
+// UPDATE, FOR SHARE and their kin, anywhere in a query, also inside a view):
+// the server takes that lock as it reads the query, before any row is made.
+constexpr char kLockingClauseAsked[] = "SELECT EXISTS (SELECT FROM pg_locks WHERE pid = pg_backend_pid() "
+                                       "AND locktype = 'relation' AND mode = 'RowShareLock')";
+
+// The server's refusals of a query in a cursor: a locking or data-changing
+// query (0A000), and what a cursor's declaration cannot take (42601, 42P11).
+bool cursorRefused(const EDBEngineError& failure)
+{
+    const int code = failure.ErrorCode();
+    return code == pgSqlStateCode("0A000") || code == pgSqlStateCode("42601") || code == pgSqlStateCode("42P11");
+}
+
+}  // namespace
+
+bool isQuery(const QByteArray& text)
+{
+    const QByteArray keyword = firstKeyword(text);
     return keyword == "SELECT" || keyword == "VALUES" || keyword == "TABLE" || keyword == "WITH";
 }
 
@@ -71,60 +104,85 @@ void PgStatement::runWithoutRows()
     ServerCall call(m_link->report());
     // By its text: the unnamed statement prepared for the description is gone
     // after any simple query (a probe, a refused DECLARE).
-    m_link->command([this](PGconn* connection) {
+    const PgResult done = m_link->command([this](PGconn* connection) {
         return PQsendQueryParams(connection, m_text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
     });
+    // The server answers COMMIT in a transaction that an earlier failure
+    // aborted with ROLLBACK, and no failure: the work is gone all the same.
+    const QByteArray keyword = firstKeyword(m_text);
+    if ((keyword == "COMMIT" || keyword == "END") && done && QByteArray(PQcmdStatus(done.get())) == "ROLLBACK")
+        throw pgRefusal("25P02", QStringLiteral("The transaction was rolled back, not committed"),
+                        QStringLiteral("A statement in it had failed, so the server ended it with ROLLBACK: "
+                                       "nothing it did was kept."));
 }
 
-// Declares a forward-only cursor over the query, in a transaction of its own
-// unless the user has one open (then within a savepoint, so that a refusal
-// does not spoil it). NO SCROLL, because a scrollable cursor runs the query's
-// functions again for every row it goes back to; INSENSITIVE, which changes
-// nothing else, because it makes the server refuse a query that locks rows
-// (FOR UPDATE, FOR SHARE): such a query is read in full at once, so its locks
-// end with it and block no one while the result is browsed. Null when the
-// server will not hold the query in such a cursor (a locking query, a
-// data-changing WITH): it is then read in full.
+// Declares a cursor over the query, in a transaction of its own unless the
+// user has one open (then within a savepoint, so that a refusal leaves the
+// user's transaction as it was). The program's own commands are sent apart
+// from the statement's text, which can never change what they do.
 //
-// Once the server has taken the query so, it is held instead, where the
-// server takes that too, in a scrollable cursor over the same query kept on
-// the server (see keptQuery), through which the last rows are reached without
-// sending all the rows before them.
+// The cursor is a scrollable one over the query kept on the server (see
+// keptQuery), through which the last rows are reached without sending all the
+// rows before them. Where the server will not keep it so, or may not keep
+// every row (a temp_file_limit, which the kept rows would reach), the cursor
+// is forward-only, read into the spool to its end. NO SCROLL, because a
+// scrollable cursor over the bare query runs its functions again for every
+// row it goes back to; INSENSITIVE, which changes nothing else, because it
+// makes the server refuse a query that locks rows at its top.
+//
+// Null when the cursor would hold locks while the result is browsed (a
+// locking clause anywhere in the query) or the server will not hold the query
+// in a cursor (a data-changing WITH): it is then read in full at once, so its
+// locks end with it.
 std::unique_ptr<Cursor> PgStatement::declareCursor()
 {
-    PGconn* connection = m_link->handle();
-    const bool ownTransaction = PQtransactionStatus(connection) == PQTRANS_IDLE;
-    const QByteArray name = m_link->nextCursorName();
+    const bool ownTransaction = PQtransactionStatus(m_link->handle()) == PQTRANS_IDLE;
     const QByteArray query = bareStatement(m_text);
-    m_link->exec(ownTransaction ? "BEGIN" : "SAVEPOINT velmora_declare");
+    const PgResult opened = m_link->exec(QByteArray(ownTransaction ? "BEGIN" : "SAVEPOINT velmora_declare")
+                                         + "; SELECT current_setting('temp_file_limit')");
+    const QByteArray undo =
+        ownTransaction ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT velmora_declare; RELEASE SAVEPOINT velmora_declare";
+    const QByteArray name = m_link->nextCursorName();
+    bool kept = PQntuples(opened.get()) == 1 && QByteArray(PQgetvalue(opened.get(), 0, 0)) == "-1";
     try {
-        m_link->exec("DECLARE " + name + " INSENSITIVE NO SCROLL CURSOR FOR " + query);
+        if (kept && !declareKept(name, query, ownTransaction))
+            kept = false;
+        if (!kept)
+            m_link->exec("DECLARE " + name + " INSENSITIVE NO SCROLL CURSOR FOR " + query);
+        const PgResult locking = m_link->exec(kLockingClauseAsked);
+        if (QByteArray(PQgetvalue(locking.get(), 0, 0)) == "t") {
+            m_link->exec(undo);
+            return nullptr;
+        }
     } catch (const EDBEngineError& failure) {
-        m_link->execQuietly(ownTransaction ? "ROLLBACK"
-                                           : "ROLLBACK TO SAVEPOINT velmora_declare; RELEASE SAVEPOINT velmora_declare");
-        const int code = failure.ErrorCode();
-        if (code == pgSqlStateCode("0A000") || code == pgSqlStateCode("42601") || code == pgSqlStateCode("42P11"))
+        m_link->execQuietly(undo);
+        if (cursorRefused(failure))
             return nullptr;
         throw;
     }
     if (!ownTransaction)
         m_link->exec("RELEASE SAVEPOINT velmora_declare");
+    return std::make_unique<PgFetchCursor>(m_link, name, m_columns, m_moneyScale, ownTransaction, kept);
+}
 
-    const QByteArray kept = m_link->nextCursorName();
+// Declares the scrollable cursor over the kept query. False when the server
+// could not take the query so, the transaction being ready for the
+// forward-only cursor; a refusal that the forward-only cursor would meet too
+// (a data-changing WITH) is raised.
+bool PgStatement::declareKept(const QByteArray& name, const QByteArray& query, bool ownTransaction)
+{
     try {
-        m_link->exec("SAVEPOINT velmora_keep; DECLARE " + kept + " INSENSITIVE SCROLL CURSOR FOR "
-                     + keptQuery(query, PQserverVersion(connection)) + "; RELEASE SAVEPOINT velmora_keep; CLOSE " + name);
+        m_link->exec("DECLARE " + name + " INSENSITIVE SCROLL CURSOR FOR "
+                     + keptQuery(query, PQserverVersion(m_link->handle())));
+        return true;
     } catch (const EStopped&) {
-        m_link->execQuietly(ownTransaction ? QByteArray("ROLLBACK")
-                                           : "ROLLBACK TO SAVEPOINT velmora_keep; RELEASE SAVEPOINT velmora_keep; CLOSE "
-                                                 + name);
         throw;
-    } catch (const EDBEngineError&) {
-        // The forward-only cursor stays: every row is read into the spool.
-        m_link->execQuietly("ROLLBACK TO SAVEPOINT velmora_keep; RELEASE SAVEPOINT velmora_keep");
-        return std::make_unique<PgFetchCursor>(m_link, name, m_columns, m_moneyScale, ownTransaction);
+    } catch (const EDBEngineError& failure) {
+        if (failure.ErrorCode() == pgSqlStateCode("0A000"))
+            throw;
     }
-    return std::make_unique<PgFetchCursor>(m_link, kept, m_columns, m_moneyScale, ownTransaction, true);
+    m_link->exec(ownTransaction ? "ROLLBACK; BEGIN" : "ROLLBACK TO SAVEPOINT velmora_declare");
+    return false;
 }
 
 // The query as a WITH query materialized on the server: the server makes each

@@ -1,8 +1,9 @@
 // One statement prepared on a PostgreSQL server. Executing it picks how its
-// rows are read: a query that a forward-only cursor can hold is read through
-// a cursor, as the window needs its rows (PgFetchCursor); any other statement that returns rows
-// (INSERT ... RETURNING, SHOW, EXPLAIN) runs at once with its rows read into a
-// spool; a statement without result columns runs and gives no cursor.
+// rows are read: a query that a cursor can hold without locking rows is read
+// through a cursor, as the window needs its rows (PgFetchCursor); any other
+// statement that returns rows (a locking query, INSERT ... RETURNING, SHOW,
+// EXPLAIN) runs at once with its rows read into a spool; a statement without
+// result columns runs and gives no cursor.
 #pragma once
 
 #include "engine.h"
@@ -23,6 +24,7 @@ public:
 
 private:
     std::unique_ptr<Cursor> declareCursor();
+    bool declareKept(const QByteArray& name, const QByteArray& query, bool ownTransaction);
     std::unique_ptr<Cursor> runIntoSpool();
     void runWithoutRows();
 

@@ -130,6 +130,7 @@ VELMORA_PQ(char*, PQresultErrorField, (const PGresult* res, int fieldcode), (res
 VELMORA_PQ(int, PQntuples, (const PGresult* res), (res))
 VELMORA_PQ(int, PQnfields, (const PGresult* res), (res))
 VELMORA_PQ(char*, PQcmdTuples, (PGresult* res), (res))
+VELMORA_PQ(char*, PQcmdStatus, (PGresult* res), (res))
 VELMORA_PQ(int, PQnparams, (const PGresult* res), (res))
 VELMORA_PQ(char*, PQfname, (const PGresult* res, int field), (res, field))
 VELMORA_PQ(Oid, PQftype, (const PGresult* res, int field), (res, field))

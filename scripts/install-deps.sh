@@ -23,17 +23,30 @@ packages=(
     dpkg-dev appstream desktop-file-utils man-db
     # the start-up benchmark watches the X display itself; the screenshot
     libx11-dev imagemagick
+    # the value tests run under the desktops' locales too (below)
+    locales
 )
+# Locales with a decimal comma, as on the program's usual desktops.
+locales=(de_DE ru_RU)
 
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+missing_locales=()
+for l in "${locales[@]}"; do
+    locale -a 2>/dev/null | grep -qx "$l.utf8" || missing_locales+=("$l")
+done
+[ ${#missing[@]} -eq 0 ] && [ ${#missing_locales[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then
-    echo "Missing packages; install them with:"
-    echo "  sudo apt-get install -y --no-install-recommends ${missing[*]}"
+    [ ${#missing[@]} -eq 0 ] || {
+        echo "Missing packages; install them with:"
+        echo "  sudo apt-get install -y --no-install-recommends ${missing[*]}"
+    }
+    for l in "${missing_locales[@]}"; do
+        echo "Missing locale; make it with:  sudo localedef -i $l -f UTF-8 $l.UTF-8"
+    done
     exit 1
 fi
 
@@ -42,8 +55,13 @@ export DEBIAN_FRONTEND=noninteractive
 # its standard one on port 5432 when the server is installed.
 mkdir -p /etc/postgresql-common/createcluster.d
 echo 'create_main_cluster = false' >/etc/postgresql-common/createcluster.d/no-main.conf
-echo "Installing: ${missing[*]}"
-if ! apt-get install -y --no-install-recommends "${missing[@]}"; then
-    apt-get update
-    apt-get install -y --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    if ! apt-get install -y --no-install-recommends "${missing[@]}"; then
+        apt-get update
+        apt-get install -y --no-install-recommends "${missing[@]}"
+    fi
 fi
+for l in "${missing_locales[@]}"; do
+    localedef -i "$l" -f UTF-8 "$l.UTF-8"
+done

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs a command beside a throwaway PostgreSQL cluster on 127.0.0.1: its own
-# folder and a free port, a password-protected role, two databases and a
+# folder and a free port (the next one when another takes it first), a password-protected role, two databases and a
 # connection-service file (services velmora_shop and velmora_depot). libpq in
 # the command finds it through PGHOST, PGPORT, PGSERVICEFILE and PGUSER; the
 # role's password is handed to the tests in VELMORA_TEST_PGPASSWORD and nowhere
@@ -20,12 +20,6 @@ if [ "$(id -u)" -eq 0 ]; then
     as_owner=(runuser -u postgres --)
 fi
 
-port=
-for candidate in $(seq 55432 55632); do
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then port=$candidate; break; fi
-done
-[ -n "$port" ] || { echo "pg-test-server: no free port" >&2; exit 1; }
-
 super_pw=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
 user_pw=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
 
@@ -42,17 +36,33 @@ trap stop EXIT
         -E UTF8 --locale=C.UTF-8 >"$root/initdb.log" 2>&1 || { cat "$root/initdb.log" >&2; exit 1; }
     # In the cluster's own configuration, so that a test that stops the server
     # starts it again as it was with a plain `pg_ctl start`.
-    printf "listen_addresses = '127.0.0.1'\nport = %s\nunix_socket_directories = '%s'\nfsync = off\n" \
-        "$port" "$root" | "${as_owner[@]}" tee -a "$root/data/postgresql.conf" >/dev/null
-    "${as_owner[@]}" "$bin/pg_ctl" -D "$root/data" -w -l "$root/log" start >/dev/null \
-        || { cat "$root/log" >&2; exit 1; }
+    printf "listen_addresses = '127.0.0.1'\nunix_socket_directories = '%s'\nfsync = off\ninclude = 'port.conf'\n" \
+        "$root" | "${as_owner[@]}" tee -a "$root/data/postgresql.conf" >/dev/null
+    # A port that looks free may be taken before the server binds it (another
+    # cluster starting at the same moment): then the next one is tried.
+    for candidate in $(seq 55432 55632); do
+        (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null && continue
+        echo "port = $candidate" | "${as_owner[@]}" tee "$root/data/port.conf" >/dev/null
+        if "${as_owner[@]}" "$bin/pg_ctl" -D "$root/data" -w -l "$root/log" start >/dev/null 2>"$root/start.err"; then
+            echo "$candidate" >"$root/port"
+            exit 0
+        fi
+        grep -q "could not bind\|could not create any TCP/IP sockets" "$root/log" \
+            || { cat "$root/start.err" "$root/log" >&2; exit 1; }
+        "${as_owner[@]}" truncate -s 0 "$root/log"
+    done
+    echo "pg-test-server: no free port" >&2
+    exit 1
 )
+port=$(cat "$root/port")
 
 export PGHOST=127.0.0.1 PGPORT=$port PGPASSFILE=/nonexistent
 PGPASSWORD=$super_pw PGUSER=postgres "$bin/psql" -q -v ON_ERROR_STOP=1 -d postgres >/dev/null <<SQL
 CREATE ROLE velmora LOGIN PASSWORD '$user_pw';
 CREATE DATABASE shop OWNER velmora;
 CREATE DATABASE depot OWNER velmora;
+-- A test limits the server's temporary files for its own sessions.
+GRANT SET ON PARAMETER temp_file_limit TO velmora;
 SQL
 
 cat >"$root/pg_service.conf" <<CONF

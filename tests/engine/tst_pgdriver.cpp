@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QTest>
 #include <QTimeZone>
+#include <clocale>
 
 Q_DECLARE_METATYPE(FieldKind)
 
@@ -54,6 +55,8 @@ private slots:
     void loginFailures();
     void kinds_data();
     void kinds();
+    void realsWhateverTheLocale_data();
+    void realsWhateverTheLocale();
     void timestampWithZoneInLocalTime();
     void datesWhateverTheDateStyle_data();
     void datesWhateverTheDateStyle();
@@ -298,6 +301,33 @@ void tst_pgdriver::kinds()
     QCOMPARE(cursor->fetch(0, 5, rows), 1);
     QCOMPARE(shown(rows.at(0).at(0)), value);
     QCOMPARE(shown(rows.at(0).at(1)), QStringLiteral("null"));
+}
+
+void tst_pgdriver::realsWhateverTheLocale_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    // The program's usual desktops write a decimal comma.
+    QTest::newRow("C") << QByteArray("C.UTF-8");
+    QTest::newRow("German") << QByteArray("de_DE.UTF-8");
+    QTest::newRow("Russian") << QByteArray("ru_RU.UTF-8");
+}
+
+void tst_pgdriver::realsWhateverTheLocale()
+{
+    QFETCH(QByteArray, locale);
+    const QByteArray before = setlocale(LC_NUMERIC, nullptr);
+    QVERIFY2(setlocale(LC_NUMERIC, locale.constData()),
+             qPrintable("The locale " + locale + " is missing: scripts/install-deps.sh makes it, as root."));
+    // Used to fall back to the server's text under a decimal comma.
+    auto cursor = select("SELECT CAST('1.5' AS float8), CAST('1e20' AS float8), CAST('-0.000125' AS real), "
+                         "CAST('1e-310' AS float8), CAST('-Infinity' AS float8)");
+    std::vector<Row> rows;
+    QCOMPARE(cursor->fetch(0, 1, rows), 1);
+    setlocale(LC_NUMERIC, before.constData());
+    QStringList values;
+    for (const Value& v : rows.at(0))
+        values << shown(v);
+    QCOMPARE(values.join(u','), QStringLiteral("real 1.5,real 1e+20,real -0.000125,real 9.9999999999999694e-311,real -inf"));
 }
 
 void tst_pgdriver::timestampWithZoneInLocalTime()
