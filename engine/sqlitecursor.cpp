@@ -77,7 +77,8 @@ bool SqliteCursor::stepOne()
             }
         }
         m_spool.endRow();
-        m_watch.reading(m_rowsRead);
+        if (!m_running)
+            m_watch.reading(m_rowsRead);
         Q_ASSERT(!first || std::none_of(m_columns.begin(), m_columns.end(),
                                         [](const ColumnInfo& c) { return c.kind == FieldKind::Unknown; }));
         return true;
@@ -100,6 +101,20 @@ bool SqliteCursor::stepOne()
                         : sqliteError(rc, m_db);
     }
     m_watch.raise(rc);
+}
+
+void SqliteCursor::runToEnd()
+{
+    m_running = true;
+    m_watch.begin(WorkStage::Running, 0);
+    try {
+        while (stepOne()) {
+        }
+    } catch (...) {
+        m_running = false;
+        throw;
+    }
+    m_running = false;
 }
 
 void SqliteCursor::readUpTo(qint64 rows)

@@ -20,6 +20,11 @@ public:
     // between two rows, and reading goes on from there at the next fetch.
     SqliteCursor(sqlite3* db, sqlite3_stmt* statement, SqliteWatch& watch);
 
+    // Steps every row now, as one piece of work that a stop interrupts (SQLite
+    // then undoes the statement), not between two rows: for a statement that
+    // writes, whose write would otherwise stay open while its rows are read.
+    void runToEnd();
+
     const std::vector<ColumnInfo>& columns() override;
     qint64 rowsReadFromEngine() const override { return m_rowsRead; }
     qint64 bytesHeld() const override;
@@ -35,6 +40,7 @@ private:
     std::vector<ColumnInfo> m_columns;
     bool m_kindsSettled = false;
     bool m_done = false;                     // SQLite has given its last row
+    bool m_running = false;                  // runToEnd is stepping
     std::optional<EDBEngineError> m_failure; // stepping failed past its first row
     qint64 m_rowsRead = 0;
 };

@@ -76,8 +76,16 @@ std::unique_ptr<Cursor> SqliteStatement::execute()
         return nullptr;
     refuseParameters();
     sqlite3_reset(m_statement);
-    if (sqlite3_column_count(m_statement) > 0)
-        return std::make_unique<SqliteCursor>(m_db, m_statement, m_watch);
+    if (sqlite3_column_count(m_statement) > 0) {
+        auto cursor = std::make_unique<SqliteCursor>(m_db, m_statement, m_watch);
+        // A statement that writes (INSERT ... RETURNING) holds its write, and
+        // the lock on the file, until its last row is read: it runs to its
+        // end at once, its rows kept in the spool, and its write is committed
+        // before the first row shows.
+        if (!sqlite3_stmt_readonly(m_statement))
+            cursor->runToEnd();
+        return cursor;
+    }
     m_watch.begin(WorkStage::Running, 0);
     int rc;
     while ((rc = sqlite3_step(m_statement)) == SQLITE_ROW) {

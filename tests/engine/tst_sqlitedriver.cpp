@@ -2,6 +2,7 @@
 // rows read only on request, and what it refuses before anything runs.
 #include "engine/engineerror.h"
 #include "engine/sqliteengine.h"
+#include "tests/sqlitefile.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -24,6 +25,7 @@ private slots:
     void fetchByPosition();
     void fetchLastOfEmptyResult();
     void statementWithoutColumnsRunsToTheEnd();
+    void writeReturningRowsEndsAtOnce();
     void refusalsRunNothing_data();
     void refusalsRunNothing();
     void standardDatabaseInWorkingFolder();
@@ -256,8 +258,7 @@ void tst_sqlitedriver::statementWithoutColumnsRunsToTheEnd()
     exec("CREATE TABLE t(a INTEGER)");
     exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10) INSERT INTO t SELECT i FROM n");
     QCOMPARE(count("t"), 10);
-    // A result column makes a cursor even for a statement that changes data;
-    // it runs as its rows are read.
+    // A result column makes a cursor even for a statement that changes data.
     auto returning = select("DELETE FROM t WHERE a > 5 RETURNING a");
     QVERIFY(returning != nullptr);
     std::vector<Row> rows;
@@ -265,6 +266,26 @@ void tst_sqlitedriver::statementWithoutColumnsRunsToTheEnd()
     QCOMPARE(rows.size(), size_t(5));
     returning.reset();
     QCOMPARE(count("t"), 5);
+}
+
+void tst_sqlitedriver::writeReturningRowsEndsAtOnce()
+{
+    exec("CREATE TABLE r(id INTEGER PRIMARY KEY, v TEXT)");
+    auto returning = select("INSERT INTO r(v) WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                            "WHERE x < 100) SELECT 'v' || x FROM c RETURNING id, v");
+    std::vector<Row> rows;
+    QCOMPARE(returning->fetch(0, 7, rows), 7);
+    // While the first rows show, the write is whole and committed: another
+    // program reads every row and writes. It used to see none and wait on
+    // "database is locked" until the last row was read, and a kill lost the
+    // rows shown.
+    const QString file = QDir(m_folder->path()).filePath(QStringLiteral("velmora.db"));
+    QCOMPARE(sqlitefile::integer(file, "SELECT count(*) FROM r"), 100);
+    QCOMPARE(sqlitefile::exec(file, "INSERT INTO r(v) VALUES ('other')"), QString());
+    rows.clear();
+    QCOMPARE(returning->fetch(95, 10, rows), 5);
+    QCOMPARE(rows.back().at(0).integer, 100);
+    QCOMPARE(QString::fromUtf8(rows.back().at(1).bytes), QStringLiteral("v100"));
 }
 
 void tst_sqlitedriver::refusalsRunNothing_data()

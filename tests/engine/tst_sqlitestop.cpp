@@ -116,6 +116,8 @@ void tst_sqlitestop::runStoppedThenNextRunWorks_data()
                       "SELECT i FROM c ORDER BY -i") << true;
     QTest::newRow("write of endless rows")
         << ("INSERT INTO t(x) SELECT i FROM (" + kEndless + ")") << false;
+    QTest::newRow("write of endless rows returning them")
+        << ("INSERT INTO t(x) SELECT i FROM (" + kEndless + ") RETURNING x") << true;
     QTest::newRow("update waiting on endless rows")
         << ("UPDATE t SET x = (SELECT count(*) FROM (" + kEndless + "))") << false;
 }
