@@ -9,9 +9,10 @@
 #include <limits>
 
 PgFetchCursor::PgFetchCursor(std::shared_ptr<PgLink> link, QByteArray name, const std::vector<PgColumn>& columns,
-                             qint64 moneyScale, bool ownTransaction, bool kept)
+                             qint64 moneyScale, bool ownTransaction, bool kept, qint64 workMemBytes)
     : m_link(std::move(link)), m_name(std::move(name)), m_columns(columns), m_moneyScale(moneyScale),
-      m_ownTransaction(ownTransaction), m_kept(kept)
+      m_ownTransaction(ownTransaction), m_kept(kept),
+      m_batchBytes(std::clamp<qint64>(workMemBytes / 4, 16 << 10, kBatchBytes))
 {
     for (const PgColumn& column : m_columns)
         m_info.push_back(column.info);
@@ -174,7 +175,7 @@ qint64 PgFetchCursor::batchRows() const
     if (m_rowsTaken == 0)
         return 1000;
     const qint64 rowBytes = std::max<qint64>(1, m_spool.bytesKept() / m_rowsTaken);
-    return std::clamp<qint64>(kBatchBytes / rowBytes, 1, 100000);
+    return std::clamp<qint64>(m_batchBytes / rowBytes, 1, 100000);
 }
 
 void PgFetchCursor::fetchBatch(qint64 count)

@@ -39,8 +39,10 @@ public:
     // otherwise in the user's, which is left open. kept: the server keeps
     // every row the cursor has passed (a SCROLL cursor whose rows are
     // materialized), so that any of them can be read again by its place.
+    // workMemBytes: the server's work_mem, which a FETCH's rows stay within
+    // (see kBatchBytes).
     PgFetchCursor(std::shared_ptr<PgLink> link, QByteArray name, const std::vector<PgColumn>& columns,
-                  qint64 moneyScale, bool ownTransaction, bool kept = false);
+                  qint64 moneyScale, bool ownTransaction, bool kept = false, qint64 workMemBytes = 4 << 20);
     ~PgFetchCursor() override;
 
     int fetch(qint64 first, int count, std::vector<Row>& rows) override;
@@ -54,7 +56,10 @@ public:
     // One FETCH asks for about this many bytes of rows at most (judged by the
     // rows kept so far), so that the rows a full disk leaves in the spool's
     // memory stay few; the server sends them as it makes them (libpq's
-    // single-row mode), while the program keeps the ones before.
+    // single-row mode), while the program keeps the ones before. The server
+    // holds a FETCH's rows whole before it sends them, in a temporary file
+    // once they outgrow its work_mem, which a temp_file_limit may refuse: a
+    // batch stays within a quarter of work_mem too.
     static constexpr qint64 kBatchBytes = 4 << 20;
 
 private:
@@ -79,6 +84,7 @@ private:
     qint64 m_moneyScale;
     bool m_ownTransaction;
     bool m_kept;
+    qint64 m_batchBytes;
     bool m_open = true;       // the server's cursor (and the transaction it began) is open
     bool m_ended = false;     // the server has given its last row
     qint64 m_rowsTaken = 0;   // rows the server has given, all in the spool

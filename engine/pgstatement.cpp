@@ -138,12 +138,14 @@ std::unique_ptr<Cursor> PgStatement::declareCursor()
 {
     const bool ownTransaction = PQtransactionStatus(m_link->handle()) == PQTRANS_IDLE;
     const QByteArray query = bareStatement(m_text);
-    const PgResult opened = m_link->exec(QByteArray(ownTransaction ? "BEGIN" : "SAVEPOINT velmora_declare")
-                                         + "; SELECT current_setting('temp_file_limit')");
+    const PgResult opened =
+        m_link->exec(QByteArray(ownTransaction ? "BEGIN" : "SAVEPOINT velmora_declare")
+                     + "; SELECT current_setting('temp_file_limit'), pg_size_bytes(current_setting('work_mem'))");
+    const qint64 workMem = QByteArray(PQgetvalue(opened.get(), 0, 1)).toLongLong();
     const QByteArray undo =
         ownTransaction ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT velmora_declare; RELEASE SAVEPOINT velmora_declare";
     const QByteArray name = m_link->nextCursorName();
-    bool kept = PQntuples(opened.get()) == 1 && QByteArray(PQgetvalue(opened.get(), 0, 0)) == "-1";
+    bool kept = QByteArray(PQgetvalue(opened.get(), 0, 0)) == "-1";
     try {
         if (kept && !declareKept(name, query, ownTransaction))
             kept = false;
@@ -162,7 +164,7 @@ std::unique_ptr<Cursor> PgStatement::declareCursor()
     }
     if (!ownTransaction)
         m_link->exec("RELEASE SAVEPOINT velmora_declare");
-    return std::make_unique<PgFetchCursor>(m_link, name, m_columns, m_moneyScale, ownTransaction, kept);
+    return std::make_unique<PgFetchCursor>(m_link, name, m_columns, m_moneyScale, ownTransaction, kept, workMem);
 }
 
 // Declares the scrollable cursor over the kept query. False when the server

@@ -1,8 +1,8 @@
 // How a query's text reaches its cursor on the test server, and what a
 // result may hold there while it is browsed: text trailing the statement,
 // locking clauses anywhere in the query, a table changed between the
-// statement's description and its rows, and a COMMIT the server turned into
-// a rollback.
+// statement's description and its rows, a COMMIT the server turned into
+// a rollback, and the last rows of a server that limits its temporary files.
 #include "engine/engineerror.h"
 #include "engine/pglink.h"
 #include "tests/engine/pgshop.h"
@@ -38,6 +38,7 @@ private slots:
     void lockingQueriesHoldNoLocks();
     void rowsOfAChangedTableFail_data();
     void rowsOfAChangedTableFail();
+    void lastRowsUnderATempFileLimit();
 
 private:
     void exec(const QByteArray& sql);
@@ -51,7 +52,7 @@ void tst_pgqueries::initTestCase()
     if (!pgtest::missing().isEmpty())
         QFAIL(qPrintable(pgtest::missing()));
     QCOMPARE(pgtest::exec("shop",
-                          "DROP TABLE IF EXISTS q_numbers, q_log, q_shape CASCADE;"
+                          "DROP TABLE IF EXISTS q_numbers, q_log, q_shape, q_wide CASCADE;"
                           "CREATE TABLE q_numbers AS SELECT n FROM generate_series(1, 50) AS n;"
                           "CREATE VIEW q_locking AS SELECT n FROM q_numbers FOR UPDATE;"
                           "CREATE TABLE q_log(note text)"),
@@ -61,7 +62,7 @@ void tst_pgqueries::initTestCase()
 void tst_pgqueries::cleanupTestCase()
 {
     if (pgtest::missing().isEmpty())
-        pgtest::exec("shop", "DROP TABLE IF EXISTS q_numbers, q_log, q_shape CASCADE");
+        pgtest::exec("shop", "DROP TABLE IF EXISTS q_numbers, q_log, q_shape, q_wide CASCADE");
 }
 
 void tst_pgqueries::init()
@@ -230,6 +231,28 @@ void tst_pgqueries::rowsOfAChangedTableFail()
     std::vector<Row> rows;
     QCOMPARE(m_db.statements.back()->execute()->fetch(0, 1, rows), 1);
     QCOMPARE(integers(rows), QStringLiteral("2"));
+}
+
+void tst_pgqueries::lastRowsUnderATempFileLimit()
+{
+    // The rows a server keeps for moving to the end go to a temporary file
+    // of its own past work_mem; this server allows 1 MB of them, where the
+    // result is about 20 MB. The end used to fail every time ("temporary
+    // file size exceeds temp_file_limit").
+    QCOMPARE(pgtest::exec("shop", "DROP TABLE IF EXISTS q_wide; CREATE TABLE q_wide AS SELECT g, repeat('x', 50) AS "
+                                  "x FROM generate_series(1, 300000) AS g"),
+             QString());
+    exec("SET temp_file_limit = '1MB'");
+    m_db.statements.push_back(m_db.connection->prepare("SELECT g, x FROM q_wide"));
+    std::unique_ptr<Cursor> cursor = m_db.statements.back()->execute();
+    std::vector<Row> rows;
+    QCOMPARE(cursor->fetch(0, 3, rows), 3);
+    rows.clear();
+    QCOMPARE(cursor->fetchLast(2, rows), 299998);
+    QCOMPARE(integers(rows), QStringLiteral("299999,300000"));
+    rows.clear();
+    QCOMPARE(cursor->fetch(150000, 1, rows), 1);
+    QCOMPARE(integers(rows), QStringLiteral("150001"));
 }
 
 QTEST_GUILESS_MAIN(tst_pgqueries)
