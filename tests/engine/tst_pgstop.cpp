@@ -294,13 +294,14 @@ void tst_pgstop::stopWhileMovingToTheEnd()
     QFETCH(bool, stepEnds);
     constexpr int total = 120;
     QCOMPARE(pgtest::exec("shop", "DROP SEQUENCE IF EXISTS stop_seq; CREATE SEQUENCE stop_seq"), QString());
-    // 200 kB rows: the batch read before the move is 20 rows.
+    // 200 kB rows: the batch read before the move is 5 rows (a quarter of the
+    // server's 4 MB work_mem).
     auto cursor = select("SELECT n, nextval('stop_seq') AS v, CAST(pg_sleep(" + sleep
                          + ") AS text) AS slept, repeat('x', 200000) AS pad FROM generate_series(1, "
                          + QByteArray::number(total) + ") AS n");
     std::vector<Row> rows;
     QCOMPARE(cursor->fetch(0, 5, rows), 5);
-    m_check.stopWhileAwaitingAtRows(25);   // the first step of the move, after the batch
+    m_check.stopWhileAwaitingAtRows(10);   // the first step of the move, after the batch
     QVERIFY_THROWS_EXCEPTION(EStopped, cursor->fetchLast(3, rows));
     m_check.reset();
     rows.clear();
@@ -328,14 +329,13 @@ void tst_pgstop::closingAResultWhoseRowsAreUnderWay()
 {
     // The rest of a FETCH a stop left under way is taken before the cursor
     // closes: the next statement finds the connection ready. Rows of about
-    // 200 bytes make a FETCH of some 20,000 rows; stopped at 15,000, the rest
-    // under way is a few thousand rows, which closing takes well within the
-    // quarter of a second it waits, also in the sanitizer build under load (a
-    // rest of 80,000 one-number rows did not, and the connection was let go).
+    // 200 bytes make a FETCH of some 5,000 rows (a quarter of the server's
+    // work_mem); stopped at 3,500, the rest under way is over a thousand rows,
+    // which closing takes.
     auto cursor = select("SELECT n, repeat('x', 200) AS pad FROM generate_series(1, 300000) AS n");
     std::vector<Row> rows;
     QCOMPARE(cursor->fetch(0, 10, rows), 10);
-    m_check.stopAtRows(15000);
+    m_check.stopAtRows(3500);
     QVERIFY_THROWS_EXCEPTION(EStopped, cursor->fetchLast(5, rows));
     QVERIFY(m_db.connection->link()->pending());
     m_check.reset();
