@@ -66,31 +66,58 @@ void PgFetchCursor::findEnd()
             throw *m_failure;
         QElapsedTimer clock;
         clock.start();
-        const PgLink::Step moved = step("MOVE FORWARD " + QByteArray::number(m_moveRows) + " IN " + m_name);
+        const PgLink::Step moved = step("MOVE FORWARD " + QByteArray::number(m_endPace.rows) + " IN " + m_name);
         const qint64 passed = QByteArray(PQcmdTuples(moved.result.get())).toLongLong();
         m_serverPlace += passed;
-        if (passed < m_moveRows)
+        if (passed < m_endPace.rows)
             m_total = m_serverPlace;
-        if (clock.elapsed() < 25)
-            m_moveRows = std::min<qint64>(m_moveRows * 4, 1 << 22);
-        else if (clock.elapsed() > 100)
-            m_moveRows = std::max<qint64>(m_moveRows / 2, 1);
+        m_endPace.after(clock.elapsed());
         if (moved.stopAsked)
             throw pgStoppedByDriver();
     }
 }
 
-// Puts the server's cursor before row `place`.
+// Puts the server's cursor before row `place`. The server walks there row by
+// row, forward quickly but backward some fifty times slower over the rows it
+// keeps (measured: 400,000 rows back 1.8 s, forward 26 ms), and it rewinds to
+// the start at no cost. So a long way back goes to the start and forward
+// from there. Each way goes in steps, and a stop is given between two of
+// them, the cursor's place known.
 void PgFetchCursor::moveTo(qint64 place)
 {
-    if (m_serverPlace == place)
-        return;
-    if (m_failure)
-        throw *m_failure;
-    const PgLink::Step moved = step("MOVE ABSOLUTE " + QByteArray::number(place) + " IN " + m_name);
-    m_serverPlace = place;
-    if (moved.stopAsked)
-        throw pgStoppedByDriver();
+    while (m_serverPlace != place) {
+        if (m_failure)
+            throw *m_failure;
+        const qint64 back = m_serverPlace - place;
+        StepPace* pace = &m_forwardPace;
+        qint64 next = place;
+        if (back < 0) {
+            next = std::min(place, m_serverPlace + m_forwardPace.rows);
+        } else if (back * kBackwardCost > place) {
+            // Within a step of the start the server rewinds by itself (its
+            // own rule for an absolute move to the first half of the way).
+            next = place <= m_forwardPace.rows ? place : 0;
+        } else {
+            pace = &m_backwardPace;
+            next = std::max(place, m_serverPlace - m_backwardPace.rows);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const PgLink::Step moved = step("MOVE ABSOLUTE " + QByteArray::number(next) + " IN " + m_name);
+        if (std::abs(next - m_serverPlace) == pace->rows)   // a shorter way tells nothing of the pace
+            pace->after(clock.elapsed());
+        m_serverPlace = next;
+        if (moved.stopAsked)
+            throw pgStoppedByDriver();
+    }
+}
+
+void PgFetchCursor::StepPace::after(qint64 stepMs)
+{
+    if (stepMs < kQuickStepMs)
+        rows = std::min<qint64>(rows * 4, kMaxMoveRows);
+    else if (stepMs > kSlowStepMs)
+        rows = std::max<qint64>(rows / 2, 1);
 }
 
 // Rows first to first + count (all within the result) from the spool as far

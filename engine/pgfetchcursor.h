@@ -62,6 +62,15 @@ public:
     // batch stays within a quarter of work_mem too.
     static constexpr qint64 kBatchBytes = 4 << 20;
 
+    // A step of a move on the server that takes less than kQuickStepMs
+    // passes four times the rows next time (up to kMaxMoveRows), one that
+    // takes more than kSlowStepMs half.
+    static constexpr qint64 kQuickStepMs = 25;
+    static constexpr qint64 kSlowStepMs = 100;
+    static constexpr qint64 kMaxMoveRows = 1 << 22;
+    // How many rows forward cost as much as one back, on the rows a server keeps.
+    static constexpr qint64 kBackwardCost = 64;
+
 private:
     void readUpTo(qint64 rows) override;
     qint64 batchRows() const;
@@ -74,6 +83,12 @@ private:
     bool pastSpool() const { return m_total && m_rowsTaken < *m_total; }
     void findEnd();
     void moveTo(qint64 place);
+    // How many rows a step of a move on the server passes: grown while steps
+    // are quick, shrunk when slow, so that a stop is never long in coming.
+    struct StepPace {
+        qint64 rows;
+        void after(qint64 stepMs);
+    };
     int readPlaced(qint64 first, qint64 count, std::vector<Row>& rows);
     PgLink::Step step(const QByteArray& sql);
 
@@ -90,13 +105,15 @@ private:
     qint64 m_rowsTaken = 0;   // rows the server has given, all in the spool
     // With a kept result: the place of the row the server's next FETCH
     // FORWARD gives (rows before the cursor), the number of rows once a move
-    // has passed the end, the rows sent by their place, and how many rows the
-    // next move towards the end passes (grown while moves are quick, so that
-    // a stop is never long in coming).
+    // has passed the end, the rows sent by their place, and the pace of the
+    // three kinds of move: towards the end (making rows), forward and back
+    // over rows made.
     qint64 m_serverPlace = 0;
     std::optional<qint64> m_total;
     qint64 m_rowsPlaced = 0;
-    qint64 m_moveRows = 16;
+    StepPace m_endPace{16};
+    StepPace m_forwardPace{4096};
+    StepPace m_backwardPace{1024};
     // The FETCH sent last: whether its rows are still under way, how many it
     // asked for and how many have come.
     bool m_inFlight = false;

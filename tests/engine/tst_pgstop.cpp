@@ -30,6 +30,8 @@ public:
             m_readingRows << rowsRead;
         if (m_afterMs >= 0 && m_clock.elapsed() >= m_afterMs)
             return false;
+        if (m_atCall >= 0 && m_calls >= m_atCall)
+            return false;
         if (m_awaitingAt >= 0 && stage == WorkStage::Reading && rowsRead >= m_awaitingAt) {
             // Still asked a while after the rows were passed: a command sent
             // then is being awaited.
@@ -47,6 +49,8 @@ public:
         m_afterMs = ms;
     }
     void stopAtRows(qint64 rows) { m_atRows = rows; }
+    // Stop from the nth question on, counting from now.
+    void stopAtCall(qint64 n) { m_atCall = m_calls + n; }
     // Stops 0.1 s after it is first asked with at least rows passed: while a
     // command sent then is awaited, not as it is sent.
     void stopWhileAwaitingAtRows(qint64 rows) { m_awaitingAt = rows; }
@@ -55,6 +59,7 @@ public:
         m_afterMs = -1;
         m_atRows = -1;
         m_awaitingAt = -1;
+        m_atCall = -1;
         m_awaitClock.invalidate();
         m_calls = 0;
         m_stages = 0;
@@ -84,10 +89,19 @@ private:
     int m_afterMs = -1;
     qint64 m_atRows = -1;
     qint64 m_awaitingAt = -1;
+    qint64 m_atCall = -1;
     QElapsedTimer m_awaitClock;
     qint64 m_calls = 0;
     int m_stages = 0;
 };
+
+QString firstColumn(const std::vector<Row>& rows)
+{
+    QStringList texts;
+    for (const Row& row : rows)
+        texts << QString::number(row.at(0).integer);
+    return texts.join(u',');
+}
 
 }  // namespace
 
@@ -107,6 +121,8 @@ private slots:
     void readingStoppedBetweenRowsThenContinued();
     void stopWhileMovingToTheEnd_data();
     void stopWhileMovingToTheEnd();
+    void jumpStoppedThenContinued_data();
+    void jumpStoppedThenContinued();
     void closingAResultWhoseRowsAreUnderWay();
     void nextStatementEndsRowsUnderWay();
     void silentServerConnect_data();
@@ -323,6 +339,42 @@ void tst_pgstop::stopWhileMovingToTheEnd()
     for (int i = 0; i < total; ++i)
         QCOMPARE(rows[size_t(i)].at(1).integer, i + 1);
     QCOMPARE(pgtest::value("shop", "SELECT last_value FROM stop_seq"), QString::number(total));
+}
+
+void tst_pgstop::jumpStoppedThenContinued_data()
+{
+    QTest::addColumn<qint64>("place");
+    QTest::newRow("far back") << qint64(600000);
+    QTest::newRow("near the end") << qint64(998000);
+    QTest::newRow("near the start") << qint64(3000);
+}
+
+void tst_pgstop::jumpStoppedThenContinued()
+{
+    // Regression: a jump back from the end was one move on the server,
+    // walking back row by row (a second for every 200,000 rows); a stop
+    // cancelled it, and every later read past the spool failed.
+    QFETCH(qint64, place);
+    constexpr qint64 total = 1000000;
+    QCOMPARE(pgtest::exec("shop", "DROP SEQUENCE IF EXISTS stop_seq; CREATE SEQUENCE stop_seq"), QString());
+    auto cursor = select("SELECT n, nextval('stop_seq') AS v FROM generate_series(1, 1000000) AS n");
+    std::vector<Row> rows;
+    QCOMPARE(cursor->fetchLast(3, rows), total - 3);
+    m_check.stopAtCall(2);   // once the first command of the jump is under way
+    rows.clear();
+    QVERIFY_THROWS_EXCEPTION(EStopped, cursor->fetch(place, 3, rows));
+    QVERIFY(rows.empty());
+    m_check.reset();
+    QCOMPARE(cursor->fetch(place, 3, rows), 3);
+    QCOMPARE(firstColumn(rows), QStringLiteral("%1,%2,%3").arg(place + 1).arg(place + 2).arg(place + 3));
+    // Each row made once, wherever it was read from.
+    QCOMPARE(rows.at(2).at(1).integer, place + 3);
+    rows.clear();
+    QCOMPARE(cursor->fetch(total - 2, 5, rows), 2);
+    QCOMPARE(firstColumn(rows), QStringLiteral("999999,1000000"));
+    cursor.reset();
+    m_db.statements.clear();
+    QCOMPARE(integer("SELECT last_value FROM stop_seq"), total);
 }
 
 void tst_pgstop::closingAResultWhoseRowsAreUnderWay()
