@@ -119,6 +119,13 @@ TForm1::TForm1()
     EndLoading();
 }
 
+TForm1::~TForm1()
+{
+    // The result is let go while the window is whole: on a server that is
+    // work, watched like any other.
+    Query1->Close();
+}
+
 void TForm1::Button1Click(QObject*)
 {
     Query1->Close();

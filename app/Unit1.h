@@ -50,6 +50,7 @@ public:
     VELMORA_SNIPPETS_OTHER_GROUPS(VELMORA_NO_GROUP, VELMORA_DECLARE_HANDLER)
 
     TForm1();
+    ~TForm1() override;
 };
 
 extern TForm1* Form1;

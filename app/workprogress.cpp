@@ -14,6 +14,11 @@ bool ScreenWorkMonitor::keepGoing(WorkStage stage, qint64 rowsRead)
     if (now - m_lastPump < kPumpEveryMs)
         return !m_gate->stopAsked();
     m_lastPump = now;
+    // Once the window is closed no one can press Esc: what still works then
+    // (the result let go as the program ends) stops at once, and the end
+    // never waits on a server.
+    if (Form1 && Form1->Closed())
+        return false;
     if (now >= kStripAfterMs && now - m_lastStrip >= kStripEveryMs && Form1) {
         m_lastStrip = now;
         m_strip.Show(Form1->DBGrid1, StripText(stage, rowsRead, now, m_gate->stopAsked()));

@@ -20,6 +20,26 @@ EDBEngineError EDBEngineError::StartFailure(int code)
         {});
 }
 
+EDBEngineError EDBEngineError::SessionEnded(const QString& alias)
+{
+    return EDBEngineError(
+        SqlStateCode("08003"), QStringLiteral("The session on the server has ended"),
+        {{QStringLiteral("SQLSTATE 08003"),
+          QStringLiteral("The connection to the database of alias \"%1\" was lost or closed, and the server's session "
+                         "ended with it: its temporary tables, its settings and any transaction it had open are gone, "
+                         "and what that transaction had not committed was rolled back. Nothing was run; the next "
+                         "statement connects again.")
+              .arg(alias)}});
+}
+
+int EDBEngineError::SqlStateCode(const char* sqlState)
+{
+    int code = 0;
+    for (int i = 0; i < 5 && sqlState && sqlState[i]; ++i)
+        code |= ((sqlState[i] - '0') & 0x3F) << (6 * i);
+    return code;
+}
+
 QString EDBEngineError::ComposeMessage(int code, const QString& codeText,
                                        const std::vector<EngineErrorEntry>& stack)
 {

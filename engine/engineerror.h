@@ -42,6 +42,15 @@ public:
     // The failure of an engine that could not be started, with its code.
     static EDBEngineError StartFailure(int code);
 
+    // A statement on a server alias whose connection was lost or let go
+    // since the last statement there: the server's session ended with it,
+    // and the user learns so before the next statement connects again.
+    static EDBEngineError SessionEnded(const QString& alias);
+
+    // An SQLSTATE's five characters packed into a code, 6 bits a character
+    // (as PostgreSQL packs them).
+    static int SqlStateCode(const char* sqlState);
+
 private:
     int m_code;
     std::vector<EngineErrorEntry> m_stack;

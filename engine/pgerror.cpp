@@ -11,10 +11,7 @@ QString text(const char* utf8)
 
 int pgSqlStateCode(const char* sqlState)
 {
-    int code = 0;
-    for (int i = 0; i < 5 && sqlState && sqlState[i]; ++i)
-        code |= ((sqlState[i] - '0') & 0x3F) << (6 * i);
-    return code;
+    return EDBEngineError::SqlStateCode(sqlState);
 }
 
 EDBEngineError pgError(const PGresult* result, PGconn* connection)

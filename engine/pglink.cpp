@@ -243,11 +243,13 @@ bool PgLink::endQuietly(const PgRowSink& onRow)
         m_taking.reset();
         return false;
     }
-    // Finishing keeps a transaction of the user's whole; a cancel would abort it.
-    bool ended = drain(onRow, kStopGraceMs, kFinishCapMs);
+    // Finishing keeps a transaction of the user's whole; a cancel would abort
+    // it. A slow server is waited for: letting the connection go would end
+    // the server's session with it.
+    bool ended = finish(onRow);
     if (!ended) {
         m_cancelTaken = pgCancel(m_connection);
-        ended = drain(onRow, kStopGraceMs, kFinishCapMs);
+        ended = drain(onRow, kStopGraceMs, kStopCapMs);
     }
     if (!ended) {
         abandon();
@@ -268,13 +270,41 @@ void PgLink::execQuietly(const QByteArray& sql)
     if (!PQsendQuery(m_connection, sql.constData()))
         return;
     m_taking.emplace();
-    // Not cancelled when slow: a COMMIT or ROLLBACK cut short is the
-    // server's to end, which it does when the connection goes.
-    if (!flushQuietly(kQuietMs) || !drain({}, kQuietMs, kQuietMs)) {
+    // Not cancelled: a COMMIT or ROLLBACK cut short is the server's to end,
+    // which it does when the connection goes.
+    if (!flushUnlessStopped() || !finish({})) {
         abandon();
         return;
     }
     m_taking.reset();
+}
+
+// Takes the results of the command under way for as long as the server
+// takes to send them; once a stop is asked, for as long as a stopped command
+// is given (drain). False when it has not ended.
+bool PgLink::finish(const PgRowSink& onRow)
+{
+    while (!m_taking->takeArrived(m_connection, onRow)) {
+        if (!m_check.keepGoing(WorkStage::Running, 0))
+            return drain(onRow, kStopGraceMs, kStopCapMs);
+        awaitInput(kPgPollMs);
+    }
+    return true;
+}
+
+// Sends what libpq holds of the command while the server reads it; once a
+// stop is asked, for kStopGraceMs at most. False when some is left.
+bool PgLink::flushUnlessStopped()
+{
+    for (;;) {
+        const int left = PQflush(m_connection);
+        if (left <= 0)
+            return true;
+        if (!m_check.keepGoing(WorkStage::Running, 0))
+            return flushQuietly(kStopGraceMs);
+        if (pgWaitSocket(PQsocket(m_connection), POLLIN | POLLOUT, kPgPollMs) & POLLIN)
+            PQconsumeInput(m_connection);
+    }
 }
 
 void PgLink::runBeforeNext()

@@ -91,18 +91,20 @@ public:
     void sendStep(const QByteArray& sql, qint64 rowsBefore);
     Step takeStep(qint64 rowsBefore);
 
-    // Ends the command under way without asking whether to go on: takes its
-    // rest (rows to onRow) for a moment, then cancels it, and lets the
-    // connection go when even that is not answered. Never raises; true when
-    // the command ended well.
+    // Ends the command under way: takes its rest (rows to onRow) for as long
+    // as the server takes to send it; once the user asks to stop, cancels it,
+    // and lets the connection go when even that is not answered. Never
+    // raises; true when the command ended well.
     bool endQuietly(const PgRowSink& onRow);
 
     // Called before the next command is sent, once: the owner of a command
     // left under way ends it there.
     void setBeforeNextCommand(std::function<void()> hook) { m_beforeNext = std::move(hook); }
 
-    // Runs sql; on failure gives nothing and raises nothing, and waits a
-    // moment at most (for cleaning up, also after a stop).
+    // Runs sql (for cleaning up); on failure gives nothing and raises
+    // nothing. Waits for the server's answer as long as it takes, unless the
+    // user asks to stop: then a moment at most, and a server that has not
+    // answered by then loses the connection.
     void execQuietly(const QByteArray& sql);
 
     // Puts ISO dates and times back when a statement has set another
@@ -119,13 +121,11 @@ public:
     qint64 moneyScale();
 
     // Milliseconds. A stopped command's end is awaited while the server sends
-    // something at least every kStopGraceMs, up to kStopCapMs; ending a
-    // command left under way, up to kFinishCapMs before the cancel and as long
-    // after it; a command for cleaning up, kQuietMs at most. A server silent
-    // that long loses the connection.
+    // something at least every kStopGraceMs, up to kStopCapMs; a server
+    // silent that long loses the connection. A cancel request sent is awaited
+    // kStopCapMs before the next command, kQuietMs before one for cleaning up.
     static constexpr int kStopGraceMs = 150;
     static constexpr int kStopCapMs = 500;
-    static constexpr int kFinishCapMs = 250;
     static constexpr int kQuietMs = 250;
 
 private:
@@ -133,6 +133,8 @@ private:
     void settleCancel(int ms);
     void flush(WorkStage stage, qint64 rows);
     bool flushQuietly(int ms);
+    bool flushUnlessStopped();
+    bool finish(const PgRowSink& onRow);
     // What a stop asked while a command's results are awaited does: cancel
     // the command; leave its rest under way once rows flow (stopping between
     // two rows); or let it end, for kStopCapMs at most, before cancelling it,

@@ -183,6 +183,7 @@ void TForm::resizeEvent(QResizeEvent* event)
 void TForm::showEvent(QShowEvent* event)
 {
     QScrollArea::showEvent(event);
+    m_closed = false;
     if (!m_shown) {
         m_shown = true;
         if (!focusWidget())
@@ -193,6 +194,7 @@ void TForm::showEvent(QShowEvent* event)
 void TForm::closeEvent(QCloseEvent* event)
 {
     QScrollArea::closeEvent(event);
+    m_closed = event->isAccepted();
     // Closing the main window ends the program, whatever else is open.
     if (event->isAccepted() && Application && Application->MainForm() == this)
         QCoreApplication::quit();

@@ -29,6 +29,9 @@ public:
     // was minimized while it is minimized.
     int OuterWidth() const;
 
+    // Whether the window has been closed (and not shown again since).
+    bool Closed() const { return m_closed; }
+
     // Runs on every change of the window's size and once when the design has
     // loaded, never while it loads.
     TNotifyEvent OnResize;
@@ -64,4 +67,5 @@ private:
     int m_normalOuterWidth = 0; // the outer width when last not minimized
     bool m_loading = false;
     bool m_shown = false;
+    bool m_closed = false;
 };

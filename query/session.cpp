@@ -104,10 +104,15 @@ Connection& TSession::aliasConnection(const QString& alias)
         m_aliases.push_back({alias, nullptr, std::nullopt});
         link = m_aliases.end() - 1;
     }
-    if (link->connection && link->connection->usable())
-        return *link->connection;
-    // A broken connection is let go; statements still using it keep it alive.
-    link->connection.reset();
+    if (link->connection) {
+        if (link->connection->usable())
+            return *link->connection;
+        // A broken connection is let go (statements still using it keep it
+        // alive), and the user told that what the server's session held is
+        // gone, before a new session starts without it.
+        link->connection.reset();
+        throw EDBEngineError::SessionEnded(alias);
+    }
     try {
         link->connection = m_server->connectDatabase(alias, link->login ? &*link->login : nullptr);
     } catch (const ELoginFailure& failure) {

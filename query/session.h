@@ -53,8 +53,9 @@ public:
     Engine& StandardEngine() const { return *m_engine; }
     ServerEngine& Server() const { return *m_server; }
 
-    // The connection to an alias's database: kept from its first use, made
-    // again when found broken. When the server wants a password the login
+    // The connection to an alias's database: kept from its first use. Found
+    // broken, it is dropped and the call fails once (the server's session is
+    // gone); the next call connects again. When the server wants a password the login
     // prompt asks for user name and password; they stay with the session for
     // later connections. Cancel raises the engine's own failure; a refused
     // password raises the server's, and the next run asks again. The

@@ -129,6 +129,7 @@ private slots:
     void silentServerConnect();
     void stoppedBackendWhileReading();
     void stoppedBackendWhileRunning();
+    void slowCloseKeepsTheTransaction();
     void lateCancelSparesTheNextStatement_data();
     void lateCancelSparesTheNextStatement();
 
@@ -481,8 +482,10 @@ void tst_pgstop::stoppedBackendWhileReading()
     QVERIFY(backend.stopped());
     m_check.stopAfter(300);
     QVERIFY_THROWS_EXCEPTION(EStopped, cursor->fetchLast(5, rows));
-    m_check.reset();
+    // Closing waits for the server for as long as no stop is asked.
     cursor.reset();
+    QVERIFY(!m_db.connection->usable());
+    m_check.reset();
     m_db.close();
 }
 
@@ -499,6 +502,36 @@ void tst_pgstop::stoppedBackendWhileRunning()
     QVERIFY(!m_db.connection->usable());
     m_check.reset();
     m_db.close();
+}
+
+void tst_pgstop::slowCloseKeepsTheTransaction()
+{
+    // Regression: a close the server answered after a quarter of a second
+    // let the connection go, and the user's transaction with it; the COMMIT
+    // that followed, on a new connection, said nothing.
+    const qint64 pid = integer("SELECT pg_backend_pid()");
+    m_db.statements.clear();
+    QCOMPARE(pgtest::exec("shop", "DELETE FROM stop_items"), QString());
+    m_db.statements.push_back(m_db.connection->prepare("BEGIN"));
+    QVERIFY(!m_db.statements.back()->execute());
+    m_db.statements.push_back(m_db.connection->prepare("INSERT INTO stop_items VALUES (42)"));
+    QVERIFY(!m_db.statements.back()->execute());
+    auto cursor = select("SELECT g FROM generate_series(1, 100000) AS g");
+    std::vector<Row> rows;
+    QCOMPARE(cursor->fetch(0, 20, rows), 20);
+    pgtest::StoppedBackend backend(pid);
+    QVERIFY(backend.stopped());
+    std::thread answer([&backend] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        backend.resume();
+    });
+    cursor.reset();   // waits for the server's answer
+    answer.join();
+    QVERIFY(m_db.connection->usable());
+    m_db.statements.push_back(m_db.connection->prepare("COMMIT"));
+    QVERIFY(!m_db.statements.back()->execute());
+    QCOMPARE(integer("SELECT pg_backend_pid()"), pid);
+    QCOMPARE(pgtest::value("shop", "SELECT count(*) FROM stop_items WHERE n = 42"), QStringLiteral("1"));
 }
 
 void tst_pgstop::lateCancelSparesTheNextStatement_data()

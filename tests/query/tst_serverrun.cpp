@@ -20,6 +20,7 @@
 #include <QWindow>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
 
 class tst_serverrun : public QObject {
     Q_OBJECT
@@ -53,6 +54,8 @@ private slots:
     void serverGoneWhileBrowsing();
     void backendStoppedWhileBrowsing_data();
     void backendStoppedWhileBrowsing();
+    void slowCloseKeepsTheSession_data();
+    void slowCloseKeepsTheSession();
     void sqlWaitCursor();
     void noSqlWaitCursorOnStandardDatabase();
 
@@ -591,13 +594,18 @@ void tst_serverrun::serverGoneWhileBrowsing()
                  || failure.contains(QStringLiteral("server closed the connection unexpectedly")),
              qPrintable(failure));
     QCOMPARE(window(), QStringLiteral(">1 2 3 4 5"));   // the move failed as a whole
-    // The next run connects again, with the login kept.
+    // The next run says that the server's session is gone; the one after
+    // connects again, with the login kept.
+    QVERIFY(run("SELECT id FROM \":shop:srv_items\" ORDER BY id")
+                .startsWith(QStringLiteral("EDBEngineError: The session on the server has ended\r\n")));
     QCOMPARE(run("SELECT id FROM \":shop:srv_items\" ORDER BY id"), QStringLiteral("open"));
     QCOMPARE(window(), QStringLiteral(">1 2 3 4 5"));
 
     // A connection the server closed while it was idle is noticed before use.
     m_query->Close();
     QVERIFY(pgtest::control(QStringLiteral("restart")));
+    QVERIFY(run("SELECT id FROM \":shop:srv_items\" ORDER BY id")
+                .startsWith(QStringLiteral("EDBEngineError: The session on the server has ended\r\n")));
     QCOMPARE(run("SELECT id FROM \":shop:srv_items\" ORDER BY id"), QStringLiteral("open"));
     QCOMPARE(m_asked.size(), 1);
 }
@@ -635,14 +643,67 @@ void tst_serverrun::backendStoppedWhileBrowsing()
     if (closeWindow) {
         QVERIFY(top.isVisible());   // closed once the stopped work has unwound
         QTRY_VERIFY(!top.isVisible());
+        top.show();
     }
+    // Closing the result waits for the server until Esc.
+    QTimer::singleShot(300, &top, [&top] { QTest::keyClick(&top, Qt::Key_Escape); });
     m_query->Close();
     backend.reset();
     // The connection the backend did not answer on was let go: the next run
-    // connects again, with the login kept.
+    // says so, and the one after connects again, with the login kept.
+    QVERIFY(run("SELECT id FROM \":shop:srv_items\" ORDER BY id")
+                .startsWith(QStringLiteral("EDBEngineError: The session on the server has ended\r\n")));
     QCOMPARE(run("SELECT id FROM \":shop:srv_items\" ORDER BY id"), QStringLiteral("open"));
     QCOMPARE(window(), QStringLiteral(">1 2 3 4 5"));
     QCOMPARE(m_asked.size(), 1);
+}
+
+void tst_serverrun::slowCloseKeepsTheSession_data()
+{
+    QTest::addColumn<int>("answerMs");   // when the server answers the close
+    QTest::addColumn<int>("escMs");      // when the user presses Esc; -1: never
+    QTest::newRow("answered after 0.4 s") << 400 << -1;
+    QTest::newRow("answered after 3 s") << 3000 << -1;
+    QTest::newRow("Esc before the answer") << 3000 << 500;
+}
+
+void tst_serverrun::slowCloseKeepsTheSession()
+{
+    // Regression: closing an unfinished result gave up on a server that took
+    // more than a quarter of a second to answer, and let the connection go;
+    // the next statement ran on a new session without a word, the temporary
+    // table made before gone.
+    QFETCH(int, answerMs);
+    QFETCH(int, escMs);
+    QWidget top;
+    top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    QVERIFY(run("CREATE TEMP TABLE \":shop:srv_temp\" (a int)").contains(QStringLiteral("Error creating cursor handle")));
+    QCOMPARE(run("SELECT pg_backend_pid() FROM \":shop:srv_items\" LIMIT 1"), QStringLiteral("open"));
+    const qint64 pid = m_query->CellText(0, 0).toLongLong();
+    QCOMPARE(run("SELECT id FROM \":shop:srv_wide\" ORDER BY id"), QStringLiteral("open"));
+    m_query->MoveBy(20);
+    std::optional<pgtest::StoppedBackend> backend(pid);
+    QVERIFY(backend->stopped());
+    std::thread answer([&backend, answerMs] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(answerMs));
+        backend->resume();
+    });
+    if (escMs >= 0)
+        QTimer::singleShot(escMs, &top, [&top] { QTest::keyClick(&top, Qt::Key_Escape); });
+    m_query->Close();
+    answer.join();
+    if (escMs < 0) {
+        // The same session goes on.
+        QCOMPARE(run("SELECT count(*), pg_backend_pid() FROM \":shop:srv_temp\""), QStringLiteral("open"));
+        QCOMPARE(m_query->CellText(0, 1).toLongLong(), pid);
+        return;
+    }
+    // Let go: the next statement says what went with the session, and only
+    // the one after connects again.
+    QVERIFY(run("SELECT count(*) FROM \":shop:srv_temp\"")
+                .startsWith(QStringLiteral("EDBEngineError: The session on the server has ended\r\n")));
+    QVERIFY(run("SELECT count(*) FROM \":shop:srv_temp\"").contains(QStringLiteral("SQLSTATE 42P01")));
 }
 
 void tst_serverrun::sqlWaitCursor()

@@ -129,10 +129,12 @@ void tst_sessionlogin::rules_data()
     QTest::newRow("no password wanted, connection kept")
         << none << QList<QByteArray>{} << "run run"
         << "connect shop - | busy | ok | ok";
+    // A broken connection fails the next run once, saying that the server's
+    // session has gone; the run after connects again.
     QTest::newRow("asked once, the login kept for the next connection")
-        << QByteArray("secret") << QList<QByteArray>{"secret"} << "run break run"
+        << QByteArray("secret") << QList<QByteArray>{"secret"} << "run break run run"
         << "connect shop - | busy | normal | ask shop ann | connect shop ann/secret | busy | ok"
-           " | connect shop ann/secret | busy | ok";
+           " | EDBEngineError: The session on the server has ended | connect shop ann/secret | busy | ok";
     QTest::newRow("cancel raises the engine's failure; the next run asks again")
         << QByteArray("secret") << QList<QByteArray>{cancel, "secret"} << "run run"
         << "connect shop - | busy | normal | ask shop ann | ELoginFailure: password needed"
@@ -143,8 +145,9 @@ void tst_sessionlogin::rules_data()
            " | ELoginFailure: password refused"
            " | connect shop - | busy | normal | ask shop ann | connect shop ann/secret | busy | ok";
     QTest::newRow("a kept login refused later is forgotten, not asked for at once")
-        << QByteArray("secret") << QList<QByteArray>{"secret", "new"} << "run break password:new run run"
+        << QByteArray("secret") << QList<QByteArray>{"secret", "new"} << "run break password:new run run run"
         << "connect shop - | busy | normal | ask shop ann | connect shop ann/secret | busy | ok"
+           " | EDBEngineError: The session on the server has ended"
            " | connect shop ann/secret | busy | ELoginFailure: password refused"
            " | connect shop - | busy | normal | ask shop ann | connect shop ann/new | busy | ok";
     QTest::newRow("closing the session forgets the login")
@@ -185,7 +188,7 @@ void tst_sessionlogin::rules()
         } catch (const ELoginFailure& e) {
             log << QStringLiteral("ELoginFailure: ") + e.Message();
         } catch (const EDBEngineError& e) {
-            log << QStringLiteral("EDBEngineError: ") + e.Message();
+            log << QStringLiteral("EDBEngineError: ") + e.Message().section(QStringLiteral("\r\n"), 0, 0);
         }
     };
     for (const QString& step : steps.split(u' ')) {
