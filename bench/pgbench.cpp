@@ -5,7 +5,8 @@
 // flag) in the test server's database shop, runs SELECT * FROM ":shop:bench_rows"
 // from the editor and times the first screen, Ctrl+End, 100 x Page Up from
 // the end, Ctrl+Home and 100 x Page Down, with the process's memory before
-// and after. Prints
+// and after; then a jump back from the end, and the first screen of a query
+// joining 64 tables, which goes mostly to the server's planning. Prints
 // figures; asserts nothing. Runs beside the throwaway server:
 //
 //   scripts/pg-test-server.sh build/bench/pgbench [--quick] [--rows N] [--keep]
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -104,7 +106,38 @@ PsqlFigures measurePsql(const QStringList& settings)
 struct WindowFigures : measure::BrowseFigures {
     double connect = 0;
     qint64 rowsRead = 0;
+    double joinScreen = 0;   // median first screen of the query over many tables
+    double jumpBack = 0;     // from the end back over 40 % of the rows
 };
+
+// Tables joined in the query whose first screen goes mostly to planning.
+constexpr int kJoinedTables = 64;
+
+void buildJoinTable()
+{
+    const QString error = pgtest::exec("shop", "DROP TABLE IF EXISTS bench_dim;"
+                                               "CREATE TABLE bench_dim AS SELECT n AS id FROM generate_series(1, 100) AS n;"
+                                               "ALTER TABLE bench_dim ADD PRIMARY KEY (id); ANALYZE bench_dim");
+    if (!error.isEmpty())
+        fail(error);
+}
+
+QString joinQuery()
+{
+    QString sql = QStringLiteral("SELECT t1.id FROM \":shop:bench_dim\" AS t1");
+    for (int i = 2; i <= kJoinedTables; ++i)
+        sql += QStringLiteral(" JOIN \":shop:bench_dim\" AS t%1 ON t%1.id = t%2.id").arg(i).arg(i - 1);
+    return sql;
+}
+
+double medianOf(int rounds, const std::function<void()>& step)
+{
+    std::vector<double> times;
+    for (int i = 0; i < rounds; ++i)
+        times.push_back(ms(step));
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
 
 WindowFigures measureWindow()
 {
@@ -124,6 +157,20 @@ WindowFigures measureWindow()
     measure::setStatement(QStringLiteral("SELECT * FROM \":shop:bench_rows\""));
     static_cast<measure::BrowseFigures&>(f) = measure::browseResult();
     f.rowsRead = Form1->Query1->RowsReadFromEngine();
+
+    // As when the scroll bar's thumb is dropped far back from the end.
+    TQuery* query = Form1->Query1;
+    QTest::keyClick(Form1->DBGrid1, Qt::Key_End, Qt::ControlModifier);
+    const int back = int(query->RecordCount() * 4 / 10);
+    f.jumpBack = ms([&] {
+        query->MoveBy(-back);
+        Form1->DBGrid1->viewport()->repaint();
+    });
+
+    measure::setStatement(joinQuery());
+    f.joinScreen = medianOf(5, measure::clickRun);
+    if (!Form1->Query1->Active())
+        fail(QStringLiteral("the query over many tables did not open"));
     return f;
 }
 
@@ -152,6 +199,7 @@ int main(int argc, char** argv)
     build.start();
     if (!keep || tableRows() != rows)
         buildTable(rows);
+    buildJoinTable();
     std::printf("table bench_rows: %lld rows, built in %.1f s\n", static_cast<long long>(rows),
                 double(build.elapsed()) / 1000);
     std::fflush(stdout);
@@ -176,6 +224,8 @@ int main(int argc, char** argv)
                 w.pageUpsFromEnd / 100);
     std::printf("  Ctrl+Home after it     %8.2f ms\n", w.ctrlHome);
     std::printf("  100 x Page Down        %8.1f ms   (%.2f ms each)\n", w.pageDowns, w.pageDowns / 100);
+    std::printf("  jump back 40 %% from the end  %8.1f ms\n", w.jumpBack);
+    std::printf("  first screen of a %d-table join (median of 5)  %8.1f ms\n", kJoinedTables, w.joinScreen);
     std::printf("memory: before the click %.1f MB resident; after %.1f MB resident, peak %.1f MB; "
                 "peak growth %.1f MB (target < 32 MB)\n",
                 w.before.rssMB, w.after.rssMB, w.after.peakMB, w.after.peakMB - w.before.rssMB);

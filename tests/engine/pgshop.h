@@ -7,6 +7,7 @@
 #include "engine/pgengine.h"
 #include "tests/pgtestserver.h"
 
+#include <QStringList>
 #include <memory>
 #include <vector>
 
@@ -32,3 +33,12 @@ struct PgShop {
         return statements.back()->execute();
     }
 };
+
+// The first column of rows, integers, as "1,2,3": a result compared whole.
+inline QString firstIntegers(const std::vector<Row>& rows)
+{
+    QStringList texts;
+    for (const Row& row : rows)
+        texts << QString::number(row.at(0).integer);
+    return texts.join(u',');
+}

@@ -10,18 +10,6 @@
 
 #include <QTest>
 
-namespace {
-
-QString integers(const std::vector<Row>& rows)
-{
-    QStringList texts;
-    for (const Row& row : rows)
-        texts << QString::number(row.at(0).integer);
-    return texts.join(u',');
-}
-
-}  // namespace
-
 class tst_pgqueries : public QObject {
     Q_OBJECT
 private slots:
@@ -125,7 +113,7 @@ void tst_pgqueries::textTrailingTheQuery()
         QVERIFY(cursor);
         std::vector<Row> rows;
         QCOMPARE(cursor->fetch(0, 10, rows), 3);
-        QCOMPARE(integers(rows), QStringLiteral("1,2,3"));
+        QCOMPARE(firstIntegers(rows), QStringLiteral("1,2,3"));
     }
     if (inTransaction) {
         exec("COMMIT");
@@ -185,14 +173,14 @@ void tst_pgqueries::lockingQueriesHoldNoLocks()
     std::unique_ptr<Cursor> cursor = m_db.statements.back()->execute();
     std::vector<Row> rows;
     QCOMPARE(cursor->fetch(0, 2, rows), 2);
-    QCOMPARE(integers(rows), QStringLiteral("1,2"));
+    QCOMPARE(firstIntegers(rows), QStringLiteral("1,2"));
     // Another session locks the rows shown at once: the first screen holds
     // no lock and no transaction.
     QCOMPARE(pgtest::exec("shop", "SELECT n FROM q_numbers WHERE n <= 2 FOR UPDATE NOWAIT"), QString());
     QCOMPARE(PQtransactionStatus(m_db.connection->link()->handle()), PQTRANS_IDLE);
     rows.clear();
     QCOMPARE(cursor->fetch(48, 5, rows), 2);
-    QCOMPARE(integers(rows), QStringLiteral("49,50"));
+    QCOMPARE(firstIntegers(rows), QStringLiteral("49,50"));
 }
 
 void tst_pgqueries::rowsOfAChangedTableFail_data()
@@ -230,7 +218,7 @@ void tst_pgqueries::rowsOfAChangedTableFail()
     m_db.statements.push_back(m_db.connection->prepare("SELECT count(*) FROM q_shape"));
     std::vector<Row> rows;
     QCOMPARE(m_db.statements.back()->execute()->fetch(0, 1, rows), 1);
-    QCOMPARE(integers(rows), QStringLiteral("2"));
+    QCOMPARE(firstIntegers(rows), QStringLiteral("2"));
 }
 
 void tst_pgqueries::lastRowsUnderATempFileLimit()
@@ -249,10 +237,10 @@ void tst_pgqueries::lastRowsUnderATempFileLimit()
     QCOMPARE(cursor->fetch(0, 3, rows), 3);
     rows.clear();
     QCOMPARE(cursor->fetchLast(2, rows), 299998);
-    QCOMPARE(integers(rows), QStringLiteral("299999,300000"));
+    QCOMPARE(firstIntegers(rows), QStringLiteral("299999,300000"));
     rows.clear();
     QCOMPARE(cursor->fetch(150000, 1, rows), 1);
-    QCOMPARE(integers(rows), QStringLiteral("150001"));
+    QCOMPARE(firstIntegers(rows), QStringLiteral("150001"));
 }
 
 QTEST_GUILESS_MAIN(tst_pgqueries)

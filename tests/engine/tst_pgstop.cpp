@@ -95,14 +95,6 @@ private:
     int m_stages = 0;
 };
 
-QString firstColumn(const std::vector<Row>& rows)
-{
-    QStringList texts;
-    for (const Row& row : rows)
-        texts << QString::number(row.at(0).integer);
-    return texts.join(u',');
-}
-
 }  // namespace
 
 class tst_pgstop : public QObject {
@@ -367,12 +359,12 @@ void tst_pgstop::jumpStoppedThenContinued()
     QVERIFY(rows.empty());
     m_check.reset();
     QCOMPARE(cursor->fetch(place, 3, rows), 3);
-    QCOMPARE(firstColumn(rows), QStringLiteral("%1,%2,%3").arg(place + 1).arg(place + 2).arg(place + 3));
+    QCOMPARE(firstIntegers(rows), QStringLiteral("%1,%2,%3").arg(place + 1).arg(place + 2).arg(place + 3));
     // Each row made once, wherever it was read from.
     QCOMPARE(rows.at(2).at(1).integer, place + 3);
     rows.clear();
     QCOMPARE(cursor->fetch(total - 2, 5, rows), 2);
-    QCOMPARE(firstColumn(rows), QStringLiteral("999999,1000000"));
+    QCOMPARE(firstIntegers(rows), QStringLiteral("999999,1000000"));
     cursor.reset();
     m_db.statements.clear();
     QCOMPARE(integer("SELECT last_value FROM stop_seq"), total);
