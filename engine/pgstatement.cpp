@@ -55,7 +55,8 @@ QByteArray firstKeyword(const QByteArray& text)
 // Whether the transaction holds a table locked for a locking clause (FOR
 // UPDATE, FOR SHARE and their kin, anywhere in a query, also inside a view):
 // the server takes that lock as it reads the query, before any row is made.
-constexpr char kLockingClauseAsked[] = "SELECT EXISTS (SELECT FROM pg_locks WHERE pid = pg_backend_pid() "
+constexpr char kLockingClauseAsked[] = "SELECT EXISTS (SELECT FROM pg_catalog.pg_locks "
+                                       "WHERE pid = pg_catalog.pg_backend_pid() "
                                        "AND locktype = 'relation' AND mode = 'RowShareLock')";
 
 // The server's refusals of a query in a cursor: a locking or data-changing
@@ -140,7 +141,8 @@ std::unique_ptr<Cursor> PgStatement::declareCursor()
     const QByteArray query = bareStatement(m_text);
     const PgResult opened =
         m_link->exec(QByteArray(ownTransaction ? "BEGIN" : "SAVEPOINT velmora_declare")
-                     + "; SELECT current_setting('temp_file_limit'), pg_size_bytes(current_setting('work_mem'))");
+                     + "; SELECT pg_catalog.current_setting('temp_file_limit'), "
+                       "pg_catalog.pg_size_bytes(pg_catalog.current_setting('work_mem'))");
     const qint64 workMem = QByteArray(PQgetvalue(opened.get(), 0, 1)).toLongLong();
     const QByteArray undo =
         ownTransaction ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT velmora_declare; RELEASE SAVEPOINT velmora_declare";
