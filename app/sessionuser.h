@@ -14,7 +14,8 @@ public:
     // Only where there is a screen to show a pointer on.
     void beginHourglass() override;
     void endHourglass() override;
-    void serverCall() override { m_sqlWait.serverCall(); }
+    void serverCallStarts() override { m_sqlWait.callStarts(); }
+    void serverCallEnds() override { m_sqlWait.callEnds(); }
     void endSqlWait() override { m_sqlWait.end(); }
 
     ScreenWorkMonitor work;

@@ -61,7 +61,12 @@ TSession::TSession(std::unique_ptr<Engine> engine, std::unique_ptr<ServerEngine>
     : m_engine(std::move(engine)), m_server(std::move(server)), m_prompt(prompt), m_pointer(pointer),
       m_monitor(monitor)
 {
-    const auto serverCall = [this] { m_pointer.serverCall(); };
+    const auto serverCall = [this](bool starts) {
+        if (starts)
+            m_pointer.serverCallStarts();
+        else
+            m_pointer.serverCallEnds();
+    };
     m_engine->onServerCall = serverCall;
     m_server->onServerCall = serverCall;
     m_engine->workCheck = &m_monitor;

@@ -54,6 +54,7 @@ private slots:
     void backendStoppedWhileBrowsing_data();
     void backendStoppedWhileBrowsing();
     void sqlWaitCursor();
+    void sqlWaitCursorThroughALongCall();
     void noSqlWaitCursorOnStandardDatabase();
 
 private:
@@ -652,10 +653,10 @@ void tst_serverrun::sqlWaitCursor()
 
     // Each report of a call to the server finds the SQL-wait cursor shown.
     ServerEngine& server = DefaultSession().Server();
-    const std::function<void()> shown = server.onServerCall;
+    const std::function<void(bool)> shown = server.onServerCall;
     QList<int> seen;
-    server.onServerCall = [&] {
-        shown();
+    server.onServerCall = [&](bool starts) {
+        shown(starts);
         const QCursor* cursor = QGuiApplication::overrideCursor();
         seen << (cursor ? int(cursor->shape()) : -1);
     };
@@ -676,6 +677,22 @@ void tst_serverrun::sqlWaitCursor()
              QStringLiteral("ENoResultSet: Error creating cursor handle"));
     QVERIFY(!QGuiApplication::overrideCursor());
     server.onServerCall = shown;
+}
+
+// The window paints during a long call, so the cursor's 50 ms timer fires
+// inside it: the normal pointer used to come back 50 ms into the call.
+void tst_serverrun::sqlWaitCursorThroughALongCall()
+{
+    QCOMPARE(run("SELECT 1 FROM \":shop:srv_items\" LIMIT 1"), QStringLiteral("open"));   // connected
+    QTRY_VERIFY(!QGuiApplication::overrideCursor());
+    QList<int> seen;
+    for (const int ms : {300, 1000, 1700})
+        QTimer::singleShot(ms, m_query.get(), [&seen] {
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            seen << (cursor ? int(cursor->shape()) : -1);
+        });
+    QCOMPARE(run("SELECT pg_sleep(2) FROM \":shop:srv_items\" LIMIT 1"), QStringLiteral("open"));
+    QCOMPARE(seen, QList<int>(3, int(Qt::BusyCursor)));
 }
 
 void tst_serverrun::noSqlWaitCursorOnStandardDatabase()

@@ -57,7 +57,8 @@ public:
     {
         m_log << QStringLiteral("connect %1 %2").arg(alias,
                  login ? QString::fromUtf8(login->user + '/' + login->password) : QStringLiteral("-"));
-        onServerCall();
+        onServerCall(true);
+        onServerCall(false);
         if (down)
             throw EDBEngineError(1, QStringLiteral("server down"), {});
         if (!password.isNull() && !login)
@@ -98,7 +99,8 @@ public:
     }
     void beginHourglass() override { m_log << QStringLiteral("hourglass"); }
     void endHourglass() override { m_log << QStringLiteral("pointer"); }
-    void serverCall() override { m_log << QStringLiteral("busy"); }
+    void serverCallStarts() override { m_log << QStringLiteral("busy"); }
+    void serverCallEnds() override {}
     void endSqlWait() override { m_log << QStringLiteral("normal"); }
 
     QList<QByteArray> answers;
