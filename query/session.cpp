@@ -113,6 +113,10 @@ Connection& TSession::aliasConnection(const QString& alias)
         return *link->connection;
     // A broken connection is let go; statements still using it keep it alive.
     link->connection.reset();
+    if (!m_server->started()) {
+        Hourglass hourglass(m_pointer);
+        m_server->start();
+    }
     try {
         link->connection = m_server->connectDatabase(alias, link->login ? &*link->login : nullptr);
     } catch (const ELoginFailure& failure) {

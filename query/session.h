@@ -54,7 +54,9 @@ public:
     ServerEngine& Server() const { return *m_server; }
 
     // The connection to an alias's database: kept from its first use, made
-    // again when found broken. When the server wants a password the login
+    // again when found broken. The server engine starts at the first such
+    // call, with the hourglass; a failed start leaves it unstarted, and the
+    // next call tries again. When the server wants a password the login
     // prompt asks for user name and password; they stay with the session for
     // later connections. Cancel raises the engine's own failure; a refused
     // password raises the server's, and the next run asks again. The
