@@ -25,7 +25,6 @@ private:
     bool m_hourglassShown = false;
 };
 
-// Makes the sessions made from now on ask and show through the screen, and
-// leaves unshown the failure of work stopped by closing the window. Needs
+// Makes the sessions made from now on ask and show through the screen. Needs
 // the application object; the user side lives until the program ends.
 void InstallScreenSessionUser();

@@ -53,7 +53,7 @@ private:
     std::vector<EngineErrorEntry> m_stack;
 };
 
-// Work the user stopped (Esc, or closing the window while it lasted). A run
+// Work the user stopped (Esc). A run
 // ends with it like with any failure; code and stack are the engine's own
 // answer to the stop, where it gave one.
 class EStopped : public EDBEngineError {

@@ -605,9 +605,9 @@ void tst_serverrun::serverGoneWhileBrowsing()
 
 void tst_serverrun::backendStoppedWhileBrowsing_data()
 {
-    QTest::addColumn<bool>("closeWindow");   // otherwise Esc
+    QTest::addColumn<bool>("closeWindow");   // before Esc
     QTest::newRow("Esc") << false;
-    QTest::newRow("closing the window") << true;
+    QTest::newRow("closing the window, then Esc") << true;
 }
 
 void tst_serverrun::backendStoppedWhileBrowsing()
@@ -625,15 +625,18 @@ void tst_serverrun::backendStoppedWhileBrowsing()
     std::optional<pgtest::StoppedBackend> backend(pid);
     QVERIFY(backend->stopped());
 
-    QTimer::singleShot(300, &top, [&top, closeWindow] {
-        if (closeWindow)
+    bool visibleAfterClose = false;
+    if (closeWindow)
+        QTimer::singleShot(300, &top, [&top, &visibleAfterClose] {
             top.windowHandle()->close();   // as the window manager asks for Alt+F4
-        else
-            QTest::keyClick(&top, Qt::Key_Escape);
-    });
+            visibleAfterClose = top.isVisible();
+        });
+    // Only Esc stops the work; a close waits for it to end.
+    QTimer::singleShot(closeWindow ? 600 : 300, &top, [&top] { QTest::keyClick(&top, Qt::Key_Escape); });
     m_query->Last();
     QCOMPARE(window(), QStringLiteral(">1 2 3 4 5"));   // as before the move
     if (closeWindow) {
+        QVERIFY(visibleAfterClose);
         QVERIFY(top.isVisible());   // closed once the stopped work has unwound
         QTRY_VERIFY(!top.isVisible());
     }
