@@ -32,9 +32,4 @@ void InstallScreenSessionUser()
     // hold on to it, and the default session closes only as the program ends.
     static ScreenSessionUser* user = new ScreenSessionUser;
     InstallSessionUser(*user, *user, user->work);
-    if (Application)
-        Application->OnException = [](const Exception& e) {
-            if (!user->work.closing())
-                Application->ShowException(e);
-        };
 }

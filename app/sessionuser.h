@@ -14,7 +14,8 @@ public:
     // Only where there is a screen to show a pointer on.
     void beginHourglass() override;
     void endHourglass() override;
-    void serverCall() override { m_sqlWait.serverCall(); }
+    void serverCallStarts() override { m_sqlWait.callStarts(); }
+    void serverCallEnds() override { m_sqlWait.callEnds(); }
     void endSqlWait() override { m_sqlWait.end(); }
 
     ScreenWorkMonitor work;
@@ -24,7 +25,6 @@ private:
     bool m_hourglassShown = false;
 };
 
-// Makes the sessions made from now on ask and show through the screen, and
-// leaves unshown the failure of work stopped by closing the window. Needs
+// Makes the sessions made from now on ask and show through the screen. Needs
 // the application object; the user side lives until the program ends.
 void InstallScreenSessionUser();

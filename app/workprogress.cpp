@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QLocale>
-#include <QMetaObject>
 
 bool ScreenWorkMonitor::keepGoing(WorkStage stage, qint64 rowsRead)
 {
@@ -44,19 +43,7 @@ void ScreenWorkMonitor::endWork()
     if (--m_depth > 0 || !m_gate)
         return;
     m_strip.Hide();
-    if (QWidget* window = m_gate->closeAsked()) {
-        // Closed as the window would have been had the work not been going
-        // on, once the stopped work has unwound.
-        m_closing = true;
-        QMetaObject::invokeMethod(
-            window,
-            [this, window] {
-                window->close();
-                m_closing = false;
-            },
-            Qt::QueuedConnection);
-    }
-    m_gate->reset();
+    m_gate->releaseHeld();
 }
 
 QString ScreenWorkMonitor::StripText(WorkStage stage, qint64 rowsRead, qint64 elapsedMs, bool stopping)

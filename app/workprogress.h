@@ -1,7 +1,7 @@
 // Long work as the user sees it: the window keeps painting while an engine
 // works, a strip over the bottom of the grid tells what is going on after
-// half a second, Esc stops the work, and closing the window stops it and
-// then closes the window. Input other than Esc is dropped meanwhile.
+// half a second, and Esc stops the work. Other input, closing the window
+// included, is held meanwhile and acts once the work has ended.
 #pragma once
 
 #include "platform/inputgate.h"
@@ -16,10 +16,6 @@ public:
     bool keepGoing(WorkStage stage, qint64 rowsRead) override;
     void beginWork() override;
     void endWork() override;
-
-    // True from the end of work that the user stopped by closing the window
-    // until that close has been carried out: the work's failure goes unshown.
-    bool closing() const { return m_closing; }
 
     // The strip's text after elapsedMs of the stage, rowsRead rows read; once
     // a stop is asked for, that the work is stopping (a server may take a
@@ -37,5 +33,4 @@ private:
     QElapsedTimer m_clock;
     qint64 m_lastPump = 0;
     qint64 m_lastStrip = 0;
-    bool m_closing = false;
 };

@@ -84,9 +84,10 @@ public:
     // The standard database: the one used when a query names no database.
     virtual std::unique_ptr<Connection> connectStandard() = 0;
 
-    // Told whenever the engine makes a call to an SQL server (the wait cursor
-    // follows these). An embedded engine never calls it.
-    std::function<void()> onServerCall;
+    // Told as the engine starts a call to an SQL server (true) and as the
+    // call ends (false); the wait cursor follows these, and stays while a call
+    // is under way. An embedded engine never calls it.
+    std::function<void(bool starts)> onServerCall;
 
     // Asked while the engine works, by every connection, statement and cursor
     // it makes (see WorkCheck). Set before the first connection; it outlives

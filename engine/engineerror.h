@@ -18,6 +18,10 @@ public:
     using EDatabaseError::EDatabaseError;
 };
 
+// The code of an engine that cannot start because its library cannot be
+// loaded: missing, not a library, or without a function the program calls.
+inline constexpr int kEngineLibraryMissing = 0x2108;
+
 struct EngineErrorEntry {
     QString codeText;     // the engine's text for the entry's code
     QString contextText;  // what the engine says of the failed call
@@ -39,7 +43,9 @@ public:
     // The code as at least four upper-case hexadecimal digits.
     static QString HexCode(int code);
 
-    // The failure of an engine that could not be started, with its code.
+    // The failure of an engine that could not be started, with its code:
+    // "An error occurred while attempting to initialize the database engine
+    // (error $2108)".
     static EDBEngineError StartFailure(int code);
 
     // A statement on a server alias whose connection was lost or let go
@@ -56,7 +62,7 @@ private:
     std::vector<EngineErrorEntry> m_stack;
 };
 
-// Work the user stopped (Esc, or closing the window while it lasted). A run
+// Work the user stopped (Esc). A run
 // ends with it like with any failure; code and stack are the engine's own
 // answer to the stop, where it gave one.
 class EStopped : public EDBEngineError {

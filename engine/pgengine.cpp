@@ -4,6 +4,7 @@
 #include "pgconnection.h"
 #include "pgerror.h"
 #include "pglink.h"
+#include "pqlibrary.h"
 
 #include <libintl.h>
 #include <vector>
@@ -38,6 +39,9 @@ bool serviceNotFound(PGconn* connection, const QByteArray& name)
 
 void PgEngine::start()
 {
+    // Starting is loading libpq; a libpq that cannot be loaded leaves the
+    // engine unstarted, and the next statement tries again.
+    pqlibrary::load();
     m_started = true;
 }
 

@@ -10,7 +10,7 @@
 #include <poll.h>
 #include <thread>
 
-PgLink::PgLink(PGconn* connection, QString alias, const std::function<void()>* report, WorkCheck& check)
+PgLink::PgLink(PGconn* connection, QString alias, const std::function<void(bool)>* report, WorkCheck& check)
     : m_connection(connection), m_alias(std::move(alias)), m_report(report), m_check(check)
 {
     // Sending never blocks either: a server that stops reading holds the

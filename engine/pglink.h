@@ -18,21 +18,21 @@
 #include <optional>
 
 // Tells the engine's onServerCall as it starts and again as it ends, so the
-// wait cursor counts its time from the end of the call.
+// wait cursor stays for the whole call and counts its time from its end.
 class ServerCall {
 public:
-    explicit ServerCall(const std::function<void()>* report) : m_report(report) { tell(); }
-    ~ServerCall() { tell(); }
+    explicit ServerCall(const std::function<void(bool)>* report) : m_report(report) { tell(true); }
+    ~ServerCall() { tell(false); }
     ServerCall(const ServerCall&) = delete;
     ServerCall& operator=(const ServerCall&) = delete;
 
 private:
-    void tell() const
+    void tell(bool starts) const
     {
         if (m_report && *m_report)
-            (*m_report)();
+            (*m_report)(starts);
     }
-    const std::function<void()>* m_report;
+    const std::function<void(bool)>* m_report;
 };
 
 // How the link answers a stop asked while a command's results are awaited:
@@ -45,7 +45,7 @@ public:
 
     // Takes the connected handle and makes it non-blocking; report is the
     // engine's onServerCall, and it and check outlive the link.
-    PgLink(PGconn* connection, QString alias, const std::function<void()>* report, WorkCheck& check);
+    PgLink(PGconn* connection, QString alias, const std::function<void(bool)>* report, WorkCheck& check);
     ~PgLink();
     PgLink(const PgLink&) = delete;
     PgLink& operator=(const PgLink&) = delete;
@@ -53,7 +53,7 @@ public:
     // Null once the connection has been let go (a server that did not answer a stop).
     PGconn* handle() const { return m_connection; }
     const QString& alias() const { return m_alias; }
-    const std::function<void()>* report() const { return m_report; }
+    const std::function<void(bool)>* report() const { return m_report; }
 
     // False once the connection is known to be gone. A server that closed an
     // idle connection is noticed here without a round trip: its socket reads
@@ -150,7 +150,7 @@ private:
 
     PGconn* m_connection;
     QString m_alias;
-    const std::function<void()>* m_report;
+    const std::function<void(bool)>* m_report;
     WorkCheck& m_check;
     int m_cursors = 0;
     std::optional<PgResults> m_taking;   // the results of the command under way

@@ -3,70 +3,48 @@
 // this list is named by the linker.
 #include "pqlibrary.h"
 
-#include "engineerror.h"
+#include "enginelibrary.h"
 
-#include <dlfcn.h>
 #include <libpq-fe.h>
 
 namespace {
 
-QByteArray& libraryFileName()
+EngineLibrary& library()
 {
-    static QByteArray fileName = QByteArrayLiteral("libpq.so.5");
-    return fileName;
-}
-
-void*& libraryHandle()
-{
-    static void* handle = nullptr;
-    return handle;
-}
-
-QString loaderMessage()
-{
-    const char* message = dlerror();
-    return QString::fromLocal8Bit(message ? message : "libpq could not be loaded");
-}
-
-template <class Function>
-Function entry(const char* name)
-{
-    return reinterpret_cast<Function>(pqlibrary::symbol(name));
+    static EngineLibrary pq(QByteArrayLiteral("libpq.so.5"));
+    return pq;
 }
 
 }  // namespace
 
+void pqlibrary::load()
+{
+    library().load();
+}
+
 void* pqlibrary::symbol(const char* name)
 {
-    void*& handle = libraryHandle();
-    if (!handle) {
-        handle = dlopen(libraryFileName().constData(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            throw EDatabaseError(loaderMessage());
-    }
-    void* address = dlsym(handle, name);
-    if (!address)
-        throw EDatabaseError(loaderMessage());
-    return address;
+    return library().function(name);
 }
 
 bool pqlibrary::isLoaded()
 {
-    return libraryHandle() != nullptr;
+    return library().isLoaded();
 }
 
 void pqlibrary::setFileName(const QByteArray& fileName)
 {
-    libraryFileName() = fileName;
+    library().setFileName(fileName);
 }
 
-// Each function looks its address up once; a failed look-up is tried again
-// at the next call, since a local static whose initialiser throws stays unset.
-#define VELMORA_PQ(result, name, parameters, arguments)                          \
-    result name parameters                                                       \
-    {                                                                            \
-        static const auto function = entry<result(*) parameters>(#name);        \
-        return function arguments;                                               \
+// Each function is put on the library's list as the program starts, so that
+// the library loads with all of them or not at all, and looks its address up
+// in the loaded library at each call.
+#define VELMORA_PQ(result, name, parameters, arguments)                                          \
+    static const std::size_t name##Index = library().addFunction(#name);                        \
+    result name parameters                                                                       \
+    {                                                                                            \
+        return reinterpret_cast<result(*) parameters>(library().function(name##Index)) arguments; \
     }
 
 extern "C" {

@@ -1,14 +1,15 @@
 // Lets the window paint while the program works inside an event handler,
-// with the user's input kept away from it: keys and clicks that come in
-// meanwhile are dropped, not queued (nothing then runs twice or out of
-// order); Esc asks for the work to stop; closing a window asks for the work
-// to stop, and the close is left for the one who opened the gate to carry
-// out once the work has ended.
+// with the user's input kept from it: every key, click, wheel turn, drop and
+// close of a window that comes in meanwhile is held (HeldInput) and handed
+// back in its order once the work has ended, as if the window had taken no
+// event at all, so nothing typed is lost and nothing acts during the work.
+// Esc instead asks for the work to stop, and is not handed back.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
-#include <QWidget>
+
+class HeldInput;
 
 class InputGate : public QObject {
 public:
@@ -16,21 +17,24 @@ public:
     ~InputGate() override;
 
     // Processes the events that have come in (painting, resizing, timers),
-    // with input dropped; returns at once when called from inside itself.
+    // with input held; returns at once when called from inside itself.
     void pumpEvents();
 
     bool stopAsked() const { return m_stopAsked; }
-    // The window the user asked to close while the gate was pumping; null
-    // when none was.
-    QWidget* closeAsked() const { return m_closeAsked; }
-    // Forgets the stop and the close asked for: the work has ended.
-    void reset();
+
+    // The work has ended: the input held is handed back once control is back
+    // in the event loop where the work began (after a box that says how the
+    // work ended has been closed), and the stop asked for is forgotten.
+    void releaseHeld();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    HeldInput& held();
+    bool answerDrag(QObject* receiver, QEvent* event);
+
     bool m_pumping = false;
     bool m_stopAsked = false;
-    QPointer<QWidget> m_closeAsked;
+    QPointer<HeldInput> m_held;   // made at the first input held
 };

@@ -1,7 +1,7 @@
 // The SQL-wait cursor: the mouse pointer shows the busy cursor from a call to
-// an SQL server until more than 50 ms have passed since the last call. The
-// window handles no messages while a call blocks, so the cursor stays for the
-// whole of a long call and goes once the program is idle again.
+// an SQL server until more than 50 ms have passed since the last call ended.
+// A call still under way counts as going on being made: the window paints
+// while a long call lasts, and the cursor stays for the whole of it.
 #pragma once
 
 #include <QElapsedTimer>
@@ -16,9 +16,11 @@ public:
     SqlWaitCursor();
     ~SqlWaitCursor() override;
 
-    // A call to the server starts or ends: shows the cursor unless it shows
-    // already, and counts the 50 ms afresh.
-    void serverCall();
+    // A call to the server starts: shows the cursor unless it shows already;
+    // it stays until the call has ended.
+    void callStarts();
+    // A call ends: the 50 ms count from now, once no other call is under way.
+    void callEnds();
 
     // The normal cursor at once.
     void end();
@@ -30,5 +32,6 @@ private:
 
     QTimer m_timer;
     QElapsedTimer m_sinceLastCall;
+    int m_callsUnderWay = 0;
     bool m_shown = false;
 };

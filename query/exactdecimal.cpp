@@ -54,11 +54,26 @@ ExactDecimal ExactDecimal::fromDouble(double value)
 {
     Q_ASSERT(std::isfinite(value));
     // to_chars without a precision gives the shortest form that reads back
-    // as the same double: "-3.0000000000000004e-01".
+    // as the same double.
     char buffer[64];
     const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
     Q_ASSERT(error == std::errc());
-    const QByteArrayView text(buffer, end - buffer);
+    return fromScientific(QByteArrayView(buffer, end - buffer));
+}
+
+ExactDecimal ExactDecimal::fromDouble(double value, int significantDigits)
+{
+    Q_ASSERT(std::isfinite(value));
+    Q_ASSERT(significantDigits >= 1 && significantDigits <= 17);
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific,
+                                            significantDigits - 1);
+    Q_ASSERT(error == std::errc());
+    return fromScientific(QByteArrayView(buffer, end - buffer));
+}
+
+ExactDecimal ExactDecimal::fromScientific(QByteArrayView text)
+{
     const qsizetype e = text.indexOf('e');
     ExactDecimal d;
     d.m_negative = text.startsWith('-');

@@ -18,6 +18,10 @@ public:
     // The shortest decimal that reads back as the same double; value must be
     // finite. 1e20 is 100000000000000000000, 0.1 + 0.2 is 0.30000000000000004.
     static ExactDecimal fromDouble(double value);
+    // The double with the given number of significant digits (1 to 17),
+    // rounded as printf's %e rounds it; value must be finite. 0.1 + 0.2 with
+    // 15 digits is 0.3.
+    static ExactDecimal fromDouble(double value, int significantDigits);
     static ExactDecimal fromInteger(qint64 value);
 
     bool isNegative() const { return m_negative; }
@@ -37,6 +41,8 @@ public:
     QByteArray fractionDigits(int count) const;
 
 private:
+    // From to_chars' scientific form: "-3.0000000000000004e-01".
+    static ExactDecimal fromScientific(QByteArrayView text);
     void normalize();
 
     bool m_negative = false;

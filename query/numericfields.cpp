@@ -9,6 +9,7 @@
 namespace {
 
 constexpr int kBcdDecimals = 4;   // the most a fixed decimal shows
+constexpr int kFloatDigits = 15;  // the significant digits of a float cell
 
 bool isSignOrDigit(QChar c)
 {
@@ -173,11 +174,23 @@ TBCDField::TBCDField(int precision, int scale) : m_precision(precision), m_scale
 
 QString TBCDField::Text(const Value& value) const
 {
-    if (value.type == Value::Type::Real && !std::isfinite(value.real))
-        return QStringLiteral("BCD overflow");
+    if (value.type == Value::Type::Real)
+        return std::isfinite(value.real) ? bcdText(realDecimal(value.real)) : QStringLiteral("BCD overflow");
     if (const std::optional<ExactDecimal> decimal = exactValue(value))
         return bcdText(*decimal);
     return StoredText(value);
+}
+
+ExactDecimal TBCDField::realDecimal(double real) const
+{
+    // A double has no exact decimal digits of its own (SQLite keeps computed
+    // amounts as doubles: 0.1 + 0.2 is 0.30000000000000004). A declared
+    // precision fixes the scale, 0 when only the precision is given, as SQL
+    // reads NUMERIC(10); the value as written is rounded to it. Without one
+    // the value is taken as a float cell shows it.
+    if (m_precision > 0)
+        return ExactDecimal::fromDouble(real).rounded(m_scale);
+    return ExactDecimal::fromDouble(real, kFloatDigits);
 }
 
 QString TBCDField::TextStart(const Value& value, qsizetype maxChars) const

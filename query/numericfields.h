@@ -3,6 +3,7 @@
 // input.
 #pragma once
 
+#include "exactdecimal.h"
 #include "resultfield.h"
 
 // The integer kinds differ only in their kind and default width. Integers are
@@ -58,8 +59,10 @@ public:
 };
 
 // A fixed decimal, shown as a fixed-point number with at most four decimals,
-// never in exponent form; "BCD overflow" for a value that needs more. A real
-// counts by its shortest decimal, a server's decimal by its exact text.
+// never in exponent form; "BCD overflow" for a value that needs more. A
+// server's decimal counts by its exact text; a real is first rounded to the
+// column's scale where a precision is declared (NUMERIC(10,2), NUMERIC(10)),
+// otherwise to 15 significant digits.
 class TBCDField : public ResultField {
 public:
     TBCDField(int precision, int scale);
@@ -71,6 +74,8 @@ public:
     int Scale() const { return m_scale; }
 
 private:
+    ExactDecimal realDecimal(double real) const;
+
     int m_precision;
     int m_scale;
 };

@@ -61,7 +61,12 @@ TSession::TSession(std::unique_ptr<Engine> engine, std::unique_ptr<ServerEngine>
     : m_engine(std::move(engine)), m_server(std::move(server)), m_prompt(prompt), m_pointer(pointer),
       m_monitor(monitor)
 {
-    const auto serverCall = [this] { m_pointer.serverCall(); };
+    const auto serverCall = [this](bool starts) {
+        if (starts)
+            m_pointer.serverCallStarts();
+        else
+            m_pointer.serverCallEnds();
+    };
     m_engine->onServerCall = serverCall;
     m_server->onServerCall = serverCall;
     m_engine->workCheck = &m_monitor;
@@ -112,6 +117,10 @@ Connection& TSession::aliasConnection(const QString& alias)
         // gone, before a new session starts without it.
         link->connection.reset();
         throw EDBEngineError::SessionEnded(alias);
+    }
+    if (!m_server->started()) {
+        Hourglass hourglass(m_pointer);
+        m_server->start();
     }
     try {
         link->connection = m_server->connectDatabase(alias, link->login ? &*link->login : nullptr);

@@ -55,7 +55,9 @@ public:
 
     // The connection to an alias's database: kept from its first use. Found
     // broken, it is dropped and the call fails once (the server's session is
-    // gone); the next call connects again. When the server wants a password the login
+    // gone); the next call connects again. The server engine starts at the
+    // first such call, with the hourglass; a failed start leaves it
+    // unstarted, and the next call tries again. When the server wants a password the login
     // prompt asks for user name and password; they stay with the session for
     // later connections. Cancel raises the engine's own failure; a refused
     // password raises the server's, and the next run asks again. The

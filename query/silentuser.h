@@ -12,7 +12,8 @@ public:
     bool askLogin(const QString&, DatabaseLogin&) override { return false; }
     void beginHourglass() override {}
     void endHourglass() override {}
-    void serverCall() override {}
+    void serverCallStarts() override {}
+    void serverCallEnds() override {}
     void endSqlWait() override {}
     bool keepGoing(WorkStage, qint64) override { return true; }
     void beginWork() override {}

@@ -11,9 +11,11 @@ public:
     virtual void beginHourglass() = 0;
     virtual void endHourglass() = 0;
 
-    // A call to an SQL server starts or ends: the SQL-wait cursor shows, and
-    // goes once the server has been left alone for a moment.
-    virtual void serverCall() = 0;
+    // A call to an SQL server starts or ends: the SQL-wait cursor shows, stays
+    // while any call is under way, and goes once the server has been left
+    // alone for a moment. The pair always comes whole.
+    virtual void serverCallStarts() = 0;
+    virtual void serverCallEnds() = 0;
     // The normal pointer at once, in place of the SQL-wait cursor.
     virtual void endSqlWait() = 0;
 };

@@ -1,6 +1,9 @@
 // The real program on a real X display (Xvfb), with and without a window
 // manager: where its window opens, how large it and its controls are with the
-// frame and at another resolution, and that closing it ends the process.
+// frame and at another resolution, and that closing it ends the process, also
+// during long work.
+#include "tests/sqlitefile.h"
+
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -266,12 +269,34 @@ private slots:
         expectExitCodeZero();
     }
 
-    // A statement that runs for ever used to freeze the window for good, Alt+F4
-    // included. Now the window paints its progress strip over the grid, and
-    // Alt+F4 stops the statement and ends the program as usual.
-    void altF4StopsLongRun()
+    // Alt+F4 during work waits for the work like any input: a write ends and
+    // stays, a run goes on until Esc stops it; the box says how the work
+    // ended, and once it is closed the window closes and the program ends.
+    // A close used to stop the work, and a write was rolled back without a
+    // word; before that, a statement that ran for ever froze the window for
+    // good, Alt+F4 included.
+    void altF4WaitsForTheWork_data()
     {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<bool>("esc");
+        QTest::addColumn<qint64>("rowsWritten");
+        QTest::newRow("a write") << QStringLiteral("INSERT INTO big SELECT i FROM (WITH RECURSIVE c(i) AS (SELECT 1 "
+                                                   "UNION ALL SELECT i + 1 FROM c LIMIT 1000000) SELECT i FROM c) "
+                                                   "WHERE length(printf('%.*c', 500 + i % 2, 'x')) > 0")
+                                 << false << qint64(1000000);
+        QTest::newRow("a run that Esc stops")
+            << QStringLiteral("SELECT count(*) FROM (WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c) "
+                              "SELECT i FROM c)")
+            << true << qint64(0);
+    }
+    void altF4WaitsForTheWork()
+    {
+        QFETCH(QString, statement);
+        QFETCH(bool, esc);
+        QFETCH(qint64, rowsWritten);
         QTemporaryDir folder;
+        const QString database = folder.filePath(QStringLiteral("velmora.db"));
+        QCOMPARE(sqlitefile::exec(database, "CREATE TABLE big(i INTEGER)"), QString());
         m_program.setWorkingDirectory(folder.path());
         startWindowManager();
         startProgram({});
@@ -282,18 +307,35 @@ private slots:
             xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), id, QString::number(x), QString::number(y),
                      QStringLiteral("click"), QStringLiteral("1")});
         };
+        const auto windowsShown = [&] {
+            return output(QStringLiteral("xdotool"),
+                          {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                           QStringLiteral("^Velmora 1.0$")},
+                          m_display)
+                .split(u'\n', Qt::SkipEmptyParts)
+                .size();
+        };
         // The editor is at 8,176 of the client area, "SQL-Запрос" at 8,272,
         // the grid at 8,8 (161 high).
         clickAt(60, 200);
-        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"),
-                 QStringLiteral("SELECT count(*) FROM (WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c) "
-                                "SELECT i FROM c)")});
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), statement});
         const QRgb gridBottom = shot(id, m_display).pixel(20, 160);
         clickAt(44, 284);
+        // The progress strip shows: the work goes on.
         QTRY_VERIFY_WITH_TIMEOUT(shot(id, m_display).pixel(20, 160) != gridBottom, 10000);
         xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id, QStringLiteral("key"),
                  QStringLiteral("alt+F4")});
+        if (esc) {
+            QTest::qWait(500);
+            QCOMPARE(windowsShown(), 1);   // the close waits, the run goes on
+            xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        }
+        // The box that says how the work ended, over the window.
+        QTRY_COMPARE_WITH_TIMEOUT(windowsShown(), 2, 30000);
+        QCOMPARE(m_program.state(), QProcess::Running);
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         expectExitCodeZero();
+        QCOMPARE(sqlitefile::integer(database, "SELECT count(*) FROM big"), rowsWritten);
     }
 
     // At 120 dpi Qt's own scaling used to enlarge the window and the 25-pixel

@@ -1,7 +1,7 @@
 // Long work in the real window over real SQLite files: Esc stops a run and
 // a move, the progress strip shows while the work lasts, the window keeps
-// painting, no other input acts meanwhile, and closing the window stops the
-// work and then closes it.
+// painting, and other input (keys, clicks, drops, closing the window) acts
+// only once the work has ended, all of it and in its order.
 #include "app/Unit1.h"
 #include "app/sessionuser.h"
 #include "app/workprogress.h"
@@ -32,6 +32,51 @@ QString stripText()
     return QString();
 }
 
+// A write that ends on its own after a second or two: rows made slowly, a
+// long text built for each.
+const QString kSlowWrite = QStringLiteral("INSERT INTO big SELECT i FROM (WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL "
+                                          "SELECT i + 1 FROM c LIMIT 500000) SELECT i FROM c) "
+                                          "WHERE length(printf('%.*c', 500 + i % 2, 'x')) > 0");
+
+// The keys that reach a widget, by name, modifier keys left out.
+class KeyRecorder : public QObject {
+public:
+    QStringList keys;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Control && key->key() != Qt::Key_Shift && key->key() != Qt::Key_Alt)
+            keys << QKeySequence(key->keyCombination()).toString();
+        return false;
+    }
+};
+
+// Drops text at pos of the window as the window system does: enter, move,
+// drop; the text goes with the drag. Whether the drop was taken, and how.
+QString dropText(const QString& text, QPoint pos)
+{
+    QMimeData data;
+    data.setText(text);
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(pos, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form1->windowHandle(), &enter);
+    QDragMoveEvent move(pos, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form1->windowHandle(), &move);
+    QDropEvent drop(pos, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form1->windowHandle(), &drop);
+    if (!drop.isAccepted())
+        return QStringLiteral("refused");
+    return drop.dropAction() == Qt::CopyAction ? QStringLiteral("copied") : QStringLiteral("moved");
+}
+
+// A point of the editor in the window's coordinates.
+QPoint inEditor(QPoint viewportPoint)
+{
+    return Form1->Memo1->viewport()->mapTo(Form1, viewportPoint);
+}
+
 // Counts the paints of a widget.
 class PaintCounter : public QObject {
 public:
@@ -55,9 +100,10 @@ private slots:
 
     void runStoppedByEsc_data();
     void runStoppedByEsc();
-    void windowPaintsAndDropsInputDuringWork();
+    void windowPaintsAndHoldsInputDuringWork();
     void moveStoppedKeepsWindowAndGoesOn();
-    void closingStopsWorkThenCloses();
+    void closeWaitsForTheWork_data();
+    void closeWaitsForTheWork();
     void stripSaysStoppingOnceEscIsPressed();
     void stripTexts_data();
     void stripTexts();
@@ -79,7 +125,7 @@ void tst_longwork::initTestCase()
     QVERIFY(m_folder.isValid());
     m_previousFolder = QDir::currentPath();
     QDir::setCurrent(m_folder.path());
-    exec("CREATE TABLE t(x INTEGER); INSERT INTO t VALUES (1), (2), (3)");
+    exec("CREATE TABLE t(x INTEGER); INSERT INTO t VALUES (1), (2), (3); CREATE TABLE big(i INTEGER)");
     SetMessageBoxInterceptor([this](const MessageBoxRequest& request) { m_shown << request.text; });
     InstallScreenSessionUser();
     Application->CreateForm(Form1);
@@ -136,21 +182,30 @@ void tst_longwork::runStoppedByEsc()
     QCOMPARE(m_shown.size(), 1);
 }
 
-void tst_longwork::windowPaintsAndDropsInputDuringWork()
+// Input during the work used to be thrown away: a click into the editor
+// and what was typed were lost.
+void tst_longwork::windowPaintsAndHoldsInputDuringWork()
 {
-    const QString statement = QStringLiteral("SELECT count(*) FROM (%1)").arg(kEndless);
+    // On lines of its own, so that a drop below them goes to the end.
+    const QString statement = QStringLiteral("SELECT count(*)\r\nFROM (%1)\r\n").arg(kEndless);
     const QSize before = Form1->size();
     const int gridWidthBefore = Form1->DBGrid1->width();
     PaintCounter gridPaints;
-    QString stripDuring;
+    KeyRecorder editorKeys;
+    QString stripDuring, textDuring, dropDuring;
+    QStringList shownDuring;
     int gridWidthDuring = 0;
-    at(100, [] {
-        // Typing, a click on the about button, and a second run: all dropped.
-        QTest::keyClicks(Form1->Memo1, QStringLiteral("zz"));
-        QTest::keyClick(Form1->Memo1, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(Form1->Memo1, Qt::Key_Delete);
+    at(100, [&] {
+        // Through the window, as the window system delivers them: a click at
+        // the editor's start, typing, Ctrl+End, typing, a drop at its end...
+        QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {}, inEditor({3, 3}));
+        QTest::keyClick(Form1->windowHandle(), 'y');
+        QTest::keyClick(Form1->windowHandle(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(Form1->windowHandle(), 'x');
+        dropDuring = dropText(QStringLiteral("z"), inEditor({10, Form1->Memo1->viewport()->height() - 4}));
+        // ...and straight to a control: a click on the about button.
         QTest::mouseClick(Form1->Button2, Qt::LeftButton);
-        QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+        Form1->Memo1->installEventFilter(&editorKeys);
     });
     at(200, [&] {
         Form1->DBGrid1->viewport()->installEventFilter(&gridPaints);
@@ -159,19 +214,32 @@ void tst_longwork::windowPaintsAndDropsInputDuringWork()
     at(700, [&] {
         stripDuring = stripText();
         gridWidthDuring = Form1->DBGrid1->width();
+        textDuring = Form1->Memo1->Text();
+        shownDuring = m_shown;
     });
     m_work.pressEscAt(800);
     run(statement);
     Form1->DBGrid1->viewport()->removeEventFilter(&gridPaints);
 
-    QCOMPARE(Form1->Memo1->Text(), statement);
-    QCOMPARE(m_shown.size(), 1);   // the stop alone: no about box, no second run
-    QVERIFY2(m_shown.first().startsWith(QStringLiteral("The work was stopped by the user")), qPrintable(m_shown.first()));
+    // Nothing acted during the work; the drop was taken as a copy, so the
+    // drag's source keeps its text.
+    QCOMPARE(textDuring, statement);
+    QCOMPARE(shownDuring, QStringList());
+    QCOMPARE(dropDuring, QStringLiteral("copied"));
     QVERIFY2(stripDuring.startsWith(QStringLiteral("Выполнение запроса… 0:00")), qPrintable(stripDuring));
     QVERIFY2(stripDuring.endsWith(QStringLiteral("Esc — остановить")), qPrintable(stripDuring));
     QCOMPARE(gridWidthDuring, gridWidthBefore + 40);   // the resize rule ran during the work
     QVERIFY(gridPaints.paints > 0);
     QCOMPARE(stripText(), QString());
+
+    // Once the work has ended all of it happens, in its order; Esc only stopped it.
+    QTRY_COMPARE(m_shown.size(), 2);
+    QVERIFY2(m_shown.first().startsWith(QStringLiteral("The work was stopped by the user")), qPrintable(m_shown.first()));
+    QVERIFY2(m_shown.last().startsWith(QStringLiteral("Velmora 1.0. Автор")), qPrintable(m_shown.last()));
+    QCOMPARE(Form1->Memo1->Text(), u'y' + statement + QStringLiteral("xz"));
+    Form1->Memo1->removeEventFilter(&editorKeys);
+    QCOMPARE(editorKeys.keys, (QStringList{QStringLiteral("Y"), QStringLiteral("Ctrl+End"), QStringLiteral("X")}));
+    QCOMPARE(QApplication::focusWidget(), Form1->Button2);
     Form1->resize(before);
 }
 
@@ -208,13 +276,45 @@ void tst_longwork::moveStoppedKeepsWindowAndGoesOn()
     QCOMPARE(query->RowsReadFromEngine(), readBefore);
 }
 
-void tst_longwork::closingStopsWorkThenCloses()
+void tst_longwork::closeWaitsForTheWork_data()
 {
-    at(300, [] { Form1->close(); });
-    run(QStringLiteral("SELECT count(*) FROM (%1)").arg(kEndless));
-    QCOMPARE(m_shown, QStringList());   // closing is no failure to report
-    QVERIFY(!Form1->Query1->Active());
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<int>("escAtMs");   // 0: no Esc
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<qint64>("rowsWritten");
+    QTest::newRow("a write ends and stays") << kSlowWrite << 0 << "Error creating cursor handle" << qint64(500000);
+    QTest::newRow("a run stopped with Esc") << QStringLiteral("SELECT count(*) FROM (%1)").arg(kEndless) << 600
+                                            << "The work was stopped by the user" << qint64(0);
+}
+
+// Closing the window during a write used to stop it, and SQLite rolled it
+// back without a word. The close waits for the work to end like any input:
+// the statement ends, its outcome is shown, and the window then closes. Only
+// Esc stops the work.
+void tst_longwork::closeWaitsForTheWork()
+{
+    QFETCH(QString, statement);
+    QFETCH(int, escAtMs);
+    QFETCH(QString, shown);
+    QFETCH(qint64, rowsWritten);
+    Form1->show();   // a test before may have closed it
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    exec("DELETE FROM big");
+    bool visibleAfterClose = false;
+    at(300, [&] {
+        QCloseEvent close;   // as the window system asks for Alt+F4
+        QCoreApplication::sendEvent(Form1->windowHandle(), &close);
+        visibleAfterClose = Form1->isVisible();
+    });
+    if (escAtMs > 0)
+        m_work.pressEscAt(escAtMs);
+    run(statement);
+    QVERIFY(visibleAfterClose);
+    QCOMPARE(m_shown.size(), 1);
+    QVERIFY2(m_shown.first().startsWith(shown), qPrintable(m_shown.first()));
+    QCOMPARE(count("big"), rowsWritten);
     QTRY_VERIFY(!Form1->isVisible());
+    QCOMPARE(m_shown.size(), 1);
 }
 
 // Work may go on for a moment after Esc (a server answering the cancel, a

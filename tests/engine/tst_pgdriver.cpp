@@ -667,7 +667,7 @@ void tst_pgdriver::rowsThroughTheSpool()
 void tst_pgdriver::everyServerCallReported()
 {
     int reports = 0;
-    m_db.engine.onServerCall = [&reports] { ++reports; };
+    m_db.engine.onServerCall = [&reports](bool) { ++reports; };
     auto cursor = select("SELECT n FROM drv_numbers");
     // prepare, BEGIN, DECLARE, the kept cursor's DECLARE: each reported as it
     // starts and as it ends

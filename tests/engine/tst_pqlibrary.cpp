@@ -1,11 +1,16 @@
 // libpq stays out of the process until a server statement needs it; when it
-// cannot be loaded, the statement fails with the loader's message.
+// cannot be loaded, the statement fails as an engine that cannot start, and
+// the next statement tries again. Beside the throwaway test server.
 #include "tests/childprocess.h"
 #include "../testapplication.h"
 #include "app/Unit1.h"
 #include "engine/engineerror.h"
 #include "engine/pqlibrary.h"
+#include "tests/pgtestserver.h"
+#include "tests/query/runfixture.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <libpq-fe.h>
 #include <link.h>
@@ -36,20 +41,66 @@ QStringList mapped(const char* part)
 class TestPqLibrary : public QObject {
     Q_OBJECT
 private slots:
-    // In a child, so that this process's library stays unloaded for the next
-    // test.
-    void missingLibraryFailsTheCall()
+    void initTestCase()
     {
-        const QString answer = RunInChild([] {
-            pqlibrary::setFileName("libpq-missing.so.5");
+        if (!pgtest::missing().isEmpty())
+            QFAIL(qPrintable(pgtest::missing()));
+        QVERIFY(m_folder.isValid());
+        // libpq takes the role's password from its environment: no login dialog.
+        qputenv("PGPASSWORD", pgtest::password());
+    }
+
+    void unloadableLibraryThenPutBack_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("mappedPart");   // what of it would show as mapped
+        QTest::newRow("missing") << QStringLiteral("libpq-missing.so.5") << QStringLiteral("libpq");
+        QTest::newRow("not a library") << m_folder.filePath(QStringLiteral("libpq.so.5"))
+                                       << QStringLiteral("libpq");
+        QTest::newRow("a library without libpq's functions") << QStringLiteral("libanl.so.1")
+                                                             << QStringLiteral("libanl");
+    }
+
+    // A library that cannot be loaded fails a run as an engine that cannot
+    // start, with code 2108, nothing of it stays loaded, and the next run
+    // tries again from the start: put back, the library works without a
+    // restart. It used to fail with the loader's text ("file too short"),
+    // as a plain database error. In a child, so that this process's library
+    // stays unloaded for the next test.
+    void unloadableLibraryThenPutBack()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QString, mappedPart);
+        QFile notALibrary(m_folder.filePath(QStringLiteral("libpq.so.5")));
+        QVERIFY(notALibrary.open(QIODevice::WriteOnly));
+        notALibrary.write("this is not a shared object\n");
+        notALibrary.close();
+
+        const QString answer = RunInChild([&] {
+            QStringList seen;
+            pqlibrary::setFileName(QFile::encodeName(fileName));
             try {
-                PQstatus(nullptr);
-                return QStringLiteral("no failure");
+                PQlibVersion();
+                seen << QStringLiteral("no failure");
+            } catch (const EDBEngineError& e) {
+                seen << u'$' + EDBEngineError::HexCode(e.ErrorCode());
             } catch (const EDatabaseError& e) {
-                return e.Message();
+                seen << QStringLiteral("EDatabaseError: ") + e.Message();
             }
+            TQuery query(nullptr);
+            query.setObjectName(QStringLiteral("Query1"));
+            const QList<QByteArray> statement{"SELECT count(*) FROM \":shop:pg_class\" WHERE false"};
+            seen << run(query, statement);
+            seen << (pqlibrary::isLoaded() ? QStringLiteral("loaded") : QStringLiteral("nothing loaded"))
+                 << mapped(mappedPart.toLocal8Bit().constData()).join(u' ');
+            pqlibrary::setFileName("libpq.so.5");
+            seen << run(query, statement) << query.CellText(0, 0);
+            query.Close();
+            ReplaceDefaultSession(nullptr);
+            return seen.join(QStringLiteral(" | "));
         });
-        QCOMPARE(answer, QStringLiteral("libpq-missing.so.5: cannot open shared object file: No such file or directory"));
+        QCOMPARE(answer, QStringLiteral("$2108 | EDBEngineError: An error occurred while attempting to initialize the "
+                                        "database engine (error $2108) | nothing loaded |  | open | 0"));
     }
 
     // Regression: the program used to load libpq and its TLS, Kerberos and
@@ -75,6 +126,9 @@ private slots:
         delete Form1;
         Form1 = nullptr;
     }
+
+private:
+    QTemporaryDir m_folder;
 };
 
 VELMORA_TEST_MAIN(TestPqLibrary)

@@ -1,5 +1,6 @@
-// The SQL-wait cursor: shown at a call to the server, kept until more than
-// 50 ms have passed since the last call, gone at once when ended.
+// The SQL-wait cursor: shown at a call to the server, kept while a call is
+// under way and until more than 50 ms have passed since the last one ended,
+// gone at once when ended.
 #include "platform/sqlwaitcursor.h"
 
 #include <QElapsedTimer>
@@ -20,6 +21,7 @@ class tst_sqlwaitcursor : public QObject {
     Q_OBJECT
 private slots:
     void shownUntil50msAfterTheLastCall();
+    void keptWhileACallIsUnderWay();
     void endedAtOnce();
     void callsDoNotStack();
 };
@@ -28,10 +30,12 @@ void tst_sqlwaitcursor::shownUntil50msAfterTheLastCall()
 {
     SqlWaitCursor wait;
     QCOMPARE(shape(), -1);
-    wait.serverCall();
+    wait.callStarts();
     QCOMPARE(shape(), int(Qt::BusyCursor));
+    wait.callEnds();
     QTest::qWait(30);
-    wait.serverCall();   // counts afresh
+    wait.callStarts();
+    wait.callEnds();   // counts afresh
     QElapsedTimer sinceLast;
     sinceLast.start();
     QTest::qWait(35);
@@ -41,10 +45,28 @@ void tst_sqlwaitcursor::shownUntil50msAfterTheLastCall()
     QVERIFY(!wait.shown());
 }
 
+// The window paints while a long call lasts, so the cursor's timer runs
+// inside the call: the normal pointer came back 50 ms into it.
+void tst_sqlwaitcursor::keptWhileACallIsUnderWay()
+{
+    SqlWaitCursor wait;
+    wait.callStarts();
+    wait.callStarts();   // a call within a call
+    wait.callEnds();
+    QTest::qWait(200);
+    QCOMPARE(shape(), int(Qt::BusyCursor));
+    wait.callEnds();
+    QElapsedTimer sinceEnd;
+    sinceEnd.start();
+    QTRY_COMPARE(shape(), -1);
+    QVERIFY(sinceEnd.elapsed() > 50);
+}
+
 void tst_sqlwaitcursor::endedAtOnce()
 {
     SqlWaitCursor wait;
-    wait.serverCall();
+    wait.callStarts();
+    wait.callEnds();
     wait.end();
     QCOMPARE(shape(), -1);
     wait.end();   // twice is harmless
@@ -58,8 +80,10 @@ void tst_sqlwaitcursor::callsDoNotStack()
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     {
         SqlWaitCursor wait;
-        for (int i = 0; i < 5; ++i)
-            wait.serverCall();
+        for (int i = 0; i < 5; ++i) {
+            wait.callStarts();
+            wait.callEnds();
+        }
         QCOMPARE(shape(), int(Qt::BusyCursor));
     }
     QCOMPARE(shape(), int(Qt::WaitCursor));

@@ -42,6 +42,8 @@ private slots:
     void validChars();
     void exactDecimals_data();
     void exactDecimals();
+    void realsInFixedDecimals_data();
+    void realsInFixedDecimals();
     void guessedKindShowsEachValue_data();
     void guessedKindShowsEachValue();
     void textStartIsBounded_data();
@@ -104,12 +106,12 @@ void tst_fields::cellText_data()
         {"currency large negative", "de_DE", FieldKind::Currency, 0, Value::fromInteger(-beyondDouble), QStringLiteral("-9.007.199.254.740.993,00\u00A0€")},
         {"currency text", "en_US", FieldKind::Currency, 0, text("n/a"), QStringLiteral("n/a")},
         {"currency null", "en_US", FieldKind::Currency, 0, Value::null(), QString()},
-        {"bcd", "en_US", FieldKind::BCD, 10, Value::fromReal(12.5), QStringLiteral("12.5")},
-        {"bcd four decimals", "de_DE", FieldKind::BCD, 10, Value::fromReal(-1.2345), QStringLiteral("-1,2345")},
-        {"bcd five decimals", "en_US", FieldKind::BCD, 10, Value::fromReal(1.23456), QStringLiteral("BCD overflow")},
-        // The real 0.1 + 0.2 is 0.30000000000000004, more than four decimals;
-        // it used to show as 0.3, a value it does not hold.
-        {"bcd sum", "en_US", FieldKind::BCD, 10, Value::fromReal(0.1 + 0.2), QStringLiteral("BCD overflow")},
+        // Reals in a column of no declared scale (realsInFixedDecimals has more).
+        {"bcd", "en_US", FieldKind::BCD, 0, Value::fromReal(12.5), QStringLiteral("12.5")},
+        {"bcd four decimals", "de_DE", FieldKind::BCD, 0, Value::fromReal(-1.2345), QStringLiteral("-1,2345")},
+        {"bcd five decimals", "en_US", FieldKind::BCD, 0, Value::fromReal(1.23456), QStringLiteral("BCD overflow")},
+        // The real 0.1 + 0.2 is 0.30000000000000004: with 15 significant digits, 0.3.
+        {"bcd sum", "en_US", FieldKind::BCD, 0, Value::fromReal(0.1 + 0.2), QStringLiteral("0.3")},
         {"bcd integer", "en_US", FieldKind::BCD, 20, Value::fromInteger(123456789012345678LL), QStringLiteral("123456789012345678")},
         {"bcd infinite", "en_US", FieldKind::BCD, 10, Value::fromReal(-std::numeric_limits<double>::infinity()), QStringLiteral("BCD overflow")},
         {"bcd text", "en_US", FieldKind::BCD, 10, text("12.5.5"), QStringLiteral("12.5.5")},
@@ -289,8 +291,9 @@ void tst_fields::validChars()
 }
 
 // Fixed decimals and money arrive exact: a server's as its plain text, a
-// SQLite real by its shortest decimal. They used to go through a double shown
-// with 15 digits: 999999999999.9999 showed 1000000000000 and 1e20 "1E+20".
+// SQLite real by its shortest decimal, rounded to the column's scale (4 here).
+// They used to go through a double shown with 15 digits: 999999999999.9999
+// showed 1000000000000 and 1e20 "1E+20".
 void tst_fields::exactDecimals_data()
 {
     QTest::addColumn<QString>("locale");
@@ -318,7 +321,7 @@ void tst_fields::exactDecimals_data()
     bcd("real large negative, comma", "de_DE", Value::fromReal(-1.5e17), "-150000000000000000");
     bcd("real at a double's limit", "en_US", Value::fromReal(999999999999.9999), "999999999999.9999");
     bcd("real four decimals", "de_DE", Value::fromReal(-0.0001), "-0,0001");
-    bcd("real five decimals", "en_US", Value::fromReal(1e-5), "BCD overflow");
+    bcd("real five decimals, rounded to the scale", "en_US", Value::fromReal(1e-5), "0");
     bcd("real 2^53 + 2", "en_US", Value::fromReal(9007199254740994.0), "9007199254740994");
     bcd("text not a number", "en_US", text("1e5"), "1e5");
     money("server money top", "en_US", text("922337203685477.58"), "$922,337,203,685,477.58");
@@ -343,6 +346,61 @@ void tst_fields::exactDecimals()
     const std::unique_ptr<ResultField> field = CreateField(column(kind, 0, 18, 4));
     QCOMPARE(field->Text(value), expected);
     QCOMPARE(field->TextStart(value, 8), expected.left(8));
+}
+
+// A real in a fixed-decimal column has no exact digits of its own: it is
+// rounded to the scale the column declares (NUMERIC(10,2) declares 2, and
+// NUMERIC(10) 0, as SQL reads it), otherwise (NUMERIC) taken with 15
+// significant digits as a float cell shows it; then the four-decimals rule
+// holds. Reals computed in SQLite, such as 0.1 + 0.2, used to show "BCD
+// overflow".
+void tst_fields::realsInFixedDecimals_data()
+{
+    QTest::addColumn<int>("precision");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<double>("real");
+    QTest::addColumn<QString>("expected");
+
+    // Declared scale.
+    QTest::newRow("sum, scale 2") << 10 << 2 << 0.1 + 0.2 << "0.3";
+    QTest::newRow("product, scale 4") << 18 << 4 << 1.15 * 100 << "115";
+    QTest::newRow("two thirds, scale 2") << 10 << 2 << 2.0 / 3 << "0.67";
+    QTest::newRow("tiny, scale 4") << 10 << 4 << 1e-5 << "0";
+    QTest::newRow("scale beyond four") << 10 << 6 << 2.0 / 3 << "BCD overflow";
+    QTest::newRow("scale 5, five decimals") << 10 << 5 << 1.23456 << "BCD overflow";
+    QTest::newRow("large, scale 2") << 10 << 2 << 1e20 << "100000000000000000000";
+    QTest::newRow("precision alone, scale 0") << 7 << 0 << 12.4 << "12";
+    // No scale declared (NUMERIC).
+    QTest::newRow("sum, no scale") << 0 << 0 << 0.1 + 0.2 << "0.3";
+    QTest::newRow("product, no scale") << 0 << 0 << 1.15 * 100 << "115";
+    QTest::newRow("two thirds, no scale") << 0 << 0 << 2.0 / 3 << "BCD overflow";
+    QTest::newRow("four decimals, no scale") << 0 << 0 << 1.2345 << "1.2345";
+    QTest::newRow("sixteen digits, no scale") << 0 << 0 << 999999999999.9999 << "1000000000000";
+    QTest::newRow("large, no scale") << 0 << 0 << 1e20 << "100000000000000000000";
+    QTest::newRow("tiny, no scale") << 0 << 0 << 1e-5 << "BCD overflow";
+    // Negative.
+    QTest::newRow("negative sum, scale 2") << 10 << 2 << -(0.1 + 0.2) << "-0.3";
+    QTest::newRow("negative two thirds, scale 2") << 10 << 2 << -2.0 / 3 << "-0.67";
+    QTest::newRow("negative product, no scale") << 0 << 0 << -1.15 * 100 << "-115";
+    QTest::newRow("negative to zero, scale 2") << 10 << 2 << -0.001 << "0";
+    // Halves go away from zero, as the value is written.
+    QTest::newRow("half up, scale 2") << 10 << 2 << 2.675 << "2.68";
+    QTest::newRow("half, scale 2") << 10 << 2 << 1.005 << "1.01";
+    QTest::newRow("negative half, scale 2") << 10 << 2 << -1.005 << "-1.01";
+    QTest::newRow("half, scale 0") << 7 << 0 << 2.5 << "3";
+    QTest::newRow("negative half, scale 0") << 7 << 0 << -2.5 << "-3";
+}
+
+void tst_fields::realsInFixedDecimals()
+{
+    QFETCH(int, precision);
+    QFETCH(int, scale);
+    QFETCH(double, real);
+    QFETCH(QString, expected);
+
+    RegionalSettings::setCurrent(RegionalSettings::fromLocale(QLocale(QStringLiteral("en_US"))));
+    const std::unique_ptr<ResultField> field = CreateField(column(FieldKind::BCD, 0, precision, scale));
+    QCOMPARE(field->Text(Value::fromReal(real)), expected);
 }
 
 // A column whose kind was guessed from its first row shows every value by its

@@ -140,12 +140,19 @@ void tst_gridresults::kinds_data()
     QTest::newRow("money negative") << "MONEY" << "-3" << FieldKind::Currency << 10 << "($3.00)";
     QTest::newRow("decimal") << "DECIMAL(10,2)" << "12.5" << FieldKind::BCD << 11 << "12.5";
     QTest::newRow("numeric overflow") << "NUMERIC(10,5)" << "1.23456" << FieldKind::BCD << 11 << "BCD overflow";
-    // Reals in a fixed-decimal column: fixed-point, never an exponent, never rounded.
+    // Reals in a fixed-decimal column: fixed-point, never an exponent, rounded
+    // to the declared scale, else to 15 significant digits. Computed money
+    // (0.1 + 0.2, 1.15 * 100) used to show "BCD overflow".
     QTest::newRow("numeric holding 1e20") << "NUMERIC(10,2)" << "1e20" << FieldKind::BCD << 11 << "100000000000000000000";
     QTest::newRow("decimal at a double's limit") << "DECIMAL(18,4)" << "-999999999999.9999" << FieldKind::BCD << 19
                                                  << "-999999999999.9999";
     QTest::newRow("decimal small") << "DECIMAL(10,4)" << "0.0001" << FieldKind::BCD << 11 << "0.0001";
-    QTest::newRow("decimal too small") << "DECIMAL(10,4)" << "0.00001" << FieldKind::BCD << 11 << "BCD overflow";
+    QTest::newRow("decimal too small for its scale") << "DECIMAL(10,4)" << "0.00001" << FieldKind::BCD << 11 << "0";
+    QTest::newRow("numeric holding a sum") << "NUMERIC(10,2)" << "0.1 + 0.2" << FieldKind::BCD << 11 << "0.3";
+    QTest::newRow("decimal holding a product") << "DECIMAL(18,4)" << "1.15 * 100" << FieldKind::BCD << 19 << "115";
+    QTest::newRow("numeric holding two thirds") << "NUMERIC(10,2)" << "2.0 / 3" << FieldKind::BCD << 11 << "0.67";
+    QTest::newRow("numeric without scale, two thirds") << "NUMERIC" << "2.0 / 3" << FieldKind::BCD << 10 << "BCD overflow";
+    QTest::newRow("numeric without scale, a sum") << "NUMERIC" << "0.1 + 0.2" << FieldKind::BCD << 10 << "0.3";
     QTest::newRow("money exact") << "MONEY" << "-0.125" << FieldKind::Currency << 10 << "($0.13)";
     QTest::newRow("money large") << "MONEY" << "1e18" << FieldKind::Currency << 10 << "$1,000,000,000,000,000,000.00";
     QTest::newRow("numeric no precision") << "NUMERIC" << "7" << FieldKind::BCD << 10 << "7";

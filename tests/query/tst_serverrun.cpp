@@ -57,6 +57,7 @@ private slots:
     void slowCloseKeepsTheSession_data();
     void slowCloseKeepsTheSession();
     void sqlWaitCursor();
+    void sqlWaitCursorThroughALongCall();
     void noSqlWaitCursorOnStandardDatabase();
 
 private:
@@ -612,9 +613,9 @@ void tst_serverrun::serverGoneWhileBrowsing()
 
 void tst_serverrun::backendStoppedWhileBrowsing_data()
 {
-    QTest::addColumn<bool>("closeWindow");   // otherwise Esc
+    QTest::addColumn<bool>("closeWindow");   // before Esc
     QTest::newRow("Esc") << false;
-    QTest::newRow("closing the window") << true;
+    QTest::newRow("closing the window, then Esc") << true;
 }
 
 void tst_serverrun::backendStoppedWhileBrowsing()
@@ -632,15 +633,18 @@ void tst_serverrun::backendStoppedWhileBrowsing()
     std::optional<pgtest::StoppedBackend> backend(pid);
     QVERIFY(backend->stopped());
 
-    QTimer::singleShot(300, &top, [&top, closeWindow] {
-        if (closeWindow)
+    bool visibleAfterClose = false;
+    if (closeWindow)
+        QTimer::singleShot(300, &top, [&top, &visibleAfterClose] {
             top.windowHandle()->close();   // as the window manager asks for Alt+F4
-        else
-            QTest::keyClick(&top, Qt::Key_Escape);
-    });
+            visibleAfterClose = top.isVisible();
+        });
+    // Only Esc stops the work; a close waits for it to end.
+    QTimer::singleShot(closeWindow ? 600 : 300, &top, [&top] { QTest::keyClick(&top, Qt::Key_Escape); });
     m_query->Last();
     QCOMPARE(window(), QStringLiteral(">1 2 3 4 5"));   // as before the move
     if (closeWindow) {
+        QVERIFY(visibleAfterClose);
         QVERIFY(top.isVisible());   // closed once the stopped work has unwound
         QTRY_VERIFY(!top.isVisible());
         top.show();
@@ -713,10 +717,10 @@ void tst_serverrun::sqlWaitCursor()
 
     // Each report of a call to the server finds the SQL-wait cursor shown.
     ServerEngine& server = DefaultSession().Server();
-    const std::function<void()> shown = server.onServerCall;
+    const std::function<void(bool)> shown = server.onServerCall;
     QList<int> seen;
-    server.onServerCall = [&] {
-        shown();
+    server.onServerCall = [&](bool starts) {
+        shown(starts);
         const QCursor* cursor = QGuiApplication::overrideCursor();
         seen << (cursor ? int(cursor->shape()) : -1);
     };
@@ -737,6 +741,22 @@ void tst_serverrun::sqlWaitCursor()
              QStringLiteral("ENoResultSet: Error creating cursor handle"));
     QVERIFY(!QGuiApplication::overrideCursor());
     server.onServerCall = shown;
+}
+
+// The window paints during a long call, so the cursor's 50 ms timer fires
+// inside it: the normal pointer used to come back 50 ms into the call.
+void tst_serverrun::sqlWaitCursorThroughALongCall()
+{
+    QCOMPARE(run("SELECT 1 FROM \":shop:srv_items\" LIMIT 1"), QStringLiteral("open"));   // connected
+    QTRY_VERIFY(!QGuiApplication::overrideCursor());
+    QList<int> seen;
+    for (const int ms : {300, 1000, 1700})
+        QTimer::singleShot(ms, m_query.get(), [&seen] {
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            seen << (cursor ? int(cursor->shape()) : -1);
+        });
+    QCOMPARE(run("SELECT pg_sleep(2) FROM \":shop:srv_items\" LIMIT 1"), QStringLiteral("open"));
+    QCOMPARE(seen, QList<int>(3, int(Qt::BusyCursor)));
 }
 
 void tst_serverrun::noSqlWaitCursorOnStandardDatabase()

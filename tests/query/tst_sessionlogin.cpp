@@ -48,7 +48,15 @@ class FakeServer : public ServerEngine {
 public:
     explicit FakeServer(QStringList& log) : m_log(log) {}
 
-    void start() override { m_started = true; }
+    void start() override
+    {
+        m_log << QStringLiteral("server start");
+        if (refusals > 0) {
+            --refusals;
+            throw EDBEngineError::StartFailure(kEngineLibraryMissing);
+        }
+        m_started = true;
+    }
     void shutdown() override { m_started = false; }
     bool started() const override { return m_started; }
     std::unique_ptr<Connection> connectStandard() override { return nullptr; }
@@ -57,7 +65,8 @@ public:
     {
         m_log << QStringLiteral("connect %1 %2").arg(alias,
                  login ? QString::fromUtf8(login->user + '/' + login->password) : QStringLiteral("-"));
-        onServerCall();
+        onServerCall(true);
+        onServerCall(false);
         if (down)
             throw EDBEngineError(1, QStringLiteral("server down"), {});
         if (!password.isNull() && !login)
@@ -71,6 +80,7 @@ public:
 
     QByteArray password;
     bool down = false;
+    int refusals = 0;
     FakeConnection* last = nullptr;
 
 private:
@@ -98,7 +108,8 @@ public:
     }
     void beginHourglass() override { m_log << QStringLiteral("hourglass"); }
     void endHourglass() override { m_log << QStringLiteral("pointer"); }
-    void serverCall() override { m_log << QStringLiteral("busy"); }
+    void serverCallStarts() override { m_log << QStringLiteral("busy"); }
+    void serverCallEnds() override {}
     void endSqlWait() override { m_log << QStringLiteral("normal"); }
 
     QList<QByteArray> answers;
@@ -126,42 +137,53 @@ void tst_sessionlogin::rules_data()
 
     const QByteArray none;
     const QByteArray cancel;
+    // The server engine starts at the first alias, with the hourglass.
     QTest::newRow("no password wanted, connection kept")
         << none << QList<QByteArray>{} << "run run"
-        << "connect shop - | busy | ok | ok";
+        << "hourglass | server start | pointer | connect shop - | busy | ok | ok";
     // A broken connection fails the next run once, saying that the server's
     // session has gone; the run after connects again.
     QTest::newRow("asked once, the login kept for the next connection")
         << QByteArray("secret") << QList<QByteArray>{"secret"} << "run break run run"
-        << "connect shop - | busy | normal | ask shop ann | connect shop ann/secret | busy | ok"
+        << "hourglass | server start | pointer | connect shop - | busy | normal | ask shop ann"
+           " | connect shop ann/secret | busy | ok"
            " | EDBEngineError: The session on the server has ended | connect shop ann/secret | busy | ok";
     QTest::newRow("cancel raises the engine's failure; the next run asks again")
         << QByteArray("secret") << QList<QByteArray>{cancel, "secret"} << "run run"
-        << "connect shop - | busy | normal | ask shop ann | ELoginFailure: password needed"
+        << "hourglass | server start | pointer | connect shop - | busy | normal | ask shop ann"
+           " | ELoginFailure: password needed"
            " | connect shop - | busy | normal | ask shop ann | connect shop ann/secret | busy | ok";
     QTest::newRow("a refused password raises the server's; the next run asks again")
         << QByteArray("secret") << QList<QByteArray>{"wrong", "secret"} << "run run"
-        << "connect shop - | busy | normal | ask shop ann | connect shop ann/wrong | busy"
+        << "hourglass | server start | pointer | connect shop - | busy | normal | ask shop ann"
+           " | connect shop ann/wrong | busy"
            " | ELoginFailure: password refused"
            " | connect shop - | busy | normal | ask shop ann | connect shop ann/secret | busy | ok";
     QTest::newRow("a kept login refused later is forgotten, not asked for at once")
         << QByteArray("secret") << QList<QByteArray>{"secret", "new"} << "run break password:new run run run"
-        << "connect shop - | busy | normal | ask shop ann | connect shop ann/secret | busy | ok"
+        << "hourglass | server start | pointer | connect shop - | busy | normal | ask shop ann"
+           " | connect shop ann/secret | busy | ok"
            " | EDBEngineError: The session on the server has ended"
            " | connect shop ann/secret | busy | ELoginFailure: password refused"
            " | connect shop - | busy | normal | ask shop ann | connect shop ann/new | busy | ok";
     QTest::newRow("closing the session forgets the login")
         << QByteArray("secret") << QList<QByteArray>{"secret", "secret"} << "run close run"
-        << "connect shop - | busy | normal | ask shop ann | connect shop ann/secret | busy | ok"
-           " | normal | connect shop - | busy | normal | ask shop ann | connect shop ann/secret | busy | ok";
+        << "hourglass | server start | pointer | connect shop - | busy | normal | ask shop ann"
+           " | connect shop ann/secret | busy | ok"
+           " | normal | hourglass | server start | pointer | connect shop - | busy | normal | ask shop ann"
+           " | connect shop ann/secret | busy | ok";
     QTest::newRow("another failure passes, nothing asked")
         << QByteArray("secret") << QList<QByteArray>{"secret"} << "down run up run"
-        << "connect shop - | busy | EDBEngineError: server down"
+        << "hourglass | server start | pointer | connect shop - | busy | EDBEngineError: server down"
            " | connect shop - | busy | normal | ask shop ann | connect shop ann/secret | busy | ok";
     QTest::newRow("the hourglass while the engine starts, also when it fails")
         << none << QList<QByteArray>{} << "refuse open open open"
         << "hourglass | start | pointer | EDBEngineError: An error occurred while attempting to initialize"
            " the database engine (error $2108) | hourglass | start | pointer | ok | ok";
+    QTest::newRow("the server engine fails to start; the next run starts it")
+        << none << QList<QByteArray>{} << "refuseserver run run"
+        << "hourglass | server start | pointer | EDBEngineError: An error occurred while attempting to initialize"
+           " the database engine (error $2108) | hourglass | server start | pointer | connect shop - | busy | ok";
 }
 
 void tst_sessionlogin::rules()
@@ -198,6 +220,8 @@ void tst_sessionlogin::rules()
             outcome([&] { session.Open(); });
         else if (step == u"refuse")
             standard.refusals = 1;
+        else if (step == u"refuseserver")
+            fake.refusals = 1;
         else if (step == u"break")
             fake.last->broken = true;
         else if (step == u"close")
@@ -221,7 +245,7 @@ void tst_sessionlogin::noUserInstalledAsksNothing()
     server->password = "secret";
     TSession session(std::make_unique<FakeEngine>(log), std::move(server));
     QVERIFY_THROWS_EXCEPTION(ELoginFailure, session.aliasConnection(QStringLiteral("shop")));
-    QCOMPARE(log, QStringList{QStringLiteral("connect shop -")});
+    QCOMPARE(log, (QStringList{QStringLiteral("server start"), QStringLiteral("connect shop -")}));
 }
 
 QTEST_GUILESS_MAIN(tst_sessionlogin)
