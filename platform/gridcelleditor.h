@@ -1,17 +1,24 @@
 // The grid's in-place editor: shows the current cell's text for selecting and
 // copying and refuses every change. A character the column's kind would not
-// take as input sounds the default beep.
+// take as input sounds the default beep. However long the value, it measures
+// and draws only the part its width shows, so opening it and repainting it
+// cost the same for a value of ten characters or of a hundred million; the
+// value itself is shared with the dataset's text and with the clipboard.
 #pragma once
 
+#include "charadvances.h"
 #include "gridkeys.h"
 
-#include <QLineEdit>
+#include <QBasicTimer>
+#include <QWidget>
 #include <functional>
+#include <memory>
 
-class GridCellEditor : public QLineEdit {
+class GridCellEditor : public QWidget {
     Q_OBJECT
 public:
     explicit GridCellEditor(QWidget* parent);
+    ~GridCellEditor() override;
 
     // Whether the column's kind takes a character; others beep.
     std::function<bool(QChar)> takesChar;
@@ -19,6 +26,15 @@ public:
     // Answers a character typed to the cell: refused, with a beep when the
     // kind would not take it.
     void RefuseChar(QChar c);
+
+    // The whole value; the caret goes to its end with nothing selected.
+    void setText(const QString& text);
+    const QString& text() const { return m_text; }
+    // A value that fits is placed by the alignment; a longer one starts at the left.
+    void setAlignment(Qt::Alignment alignment);
+    void selectAll();
+    QString selectedText() const;
+    void copy() const;
 
 signals:
     void charRefused(QChar c, bool beeped);
@@ -29,4 +45,36 @@ signals:
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    bool moveKey(QKeyEvent* event);
+    void moveCaret(qsizetype caret, bool keepAnchor);
+    void scrollToCaret();
+    // Left edge of the text in the widget, and the first character in view.
+    double textLeft() const;
+    double textWidth(qsizetype from, qsizetype to) const;
+    qsizetype positionAt(double x) const;
+    qsizetype wordEdge(qsizetype from, int direction) const;
+    void restartBlink();
+
+    static constexpr int kMargin = 2;
+
+    QString m_text;
+    std::unique_ptr<CharAdvances> m_advances;
+    Qt::Alignment m_alignment = Qt::AlignLeft;
+    qsizetype m_caret = 0;
+    qsizetype m_anchor = 0;
+    qsizetype m_first = 0;        // the first character in view
+    bool m_caretShown = false;
+    QBasicTimer m_blink;
 };

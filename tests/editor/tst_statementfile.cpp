@@ -280,40 +280,37 @@ private slots:
     void sameContentChangesNothing()
     {
         const QString text = showEditedText();
-        QTextCursor selection = memo()->textCursor();
-        selection.setPosition(130);
-        selection.setPosition(140, QTextCursor::KeepAnchor);
-        memo()->setTextCursor(selection);
+        memo()->Select(130, 140);
         memo()->verticalScrollBar()->setValue(40);
         memo()->horizontalScrollBar()->setValue(25);
-        WriteStatementFile(StatementBytes(memo()->Text()), path("same.sql"));
+        WriteStatementFile(memo()->AnsiText(), path("same.sql"));
 
         QCOMPARE(open(path("same.sql")), QString());
-        QCOMPARE(memo()->textCursor().anchor(), 130);
-        QCOMPARE(memo()->textCursor().position(), 140);
+        QCOMPARE(memo()->AnchorPos(), 130);
+        QCOMPARE(memo()->CaretPos(), 140);
         QCOMPARE(memo()->verticalScrollBar()->value(), 40);
         QCOMPARE(memo()->horizontalScrollBar()->value(), 25);
-        QVERIFY(memo()->document()->isUndoAvailable());
-        memo()->undo();
+        QVERIFY(memo()->CanUndo());
+        memo()->Undo();
         QCOMPARE(memo()->Text(), text);
     }
 
     void differentContentStartsAfresh()
     {
         const QString text = showEditedText();
-        memo()->moveCursor(QTextCursor::End);
+        memo()->Select(memo()->Content().size(), memo()->Content().size());
         memo()->horizontalScrollBar()->setValue(25);
         QVERIFY(memo()->verticalScrollBar()->value() > 0);
         writeBytes(path("other.sql"), text.toLatin1() + "SELECT 'last'");
 
         QCOMPARE(open(path("other.sql")), QString());
         QCOMPARE(memo()->Text(), text + "SELECT 'last'");
-        QCOMPARE(memo()->textCursor().position(), 0);
-        QVERIFY(!memo()->textCursor().hasSelection());
+        QCOMPARE(memo()->CaretPos(), 0);
+        QVERIFY(memo()->SelLength() == 0);
         QCOMPARE(memo()->verticalScrollBar()->value(), 0);
         QCOMPARE(memo()->horizontalScrollBar()->value(), 0);
-        QVERIFY(!memo()->document()->isUndoAvailable());
-        memo()->undo();
+        QVERIFY(!memo()->CanUndo());
+        memo()->Undo();
         QCOMPARE(memo()->Text(), text + "SELECT 'last'");
     }
 
@@ -333,12 +330,12 @@ private slots:
         memo()->SetText("SELECT 1");
         memo()->setFocus();
         QTest::keyClicks(memo(), "0");
-        memo()->moveCursor(QTextCursor::Left);
+        memo()->Select(0, 0);
         QCOMPARE(open(path(name)),
                  QStringLiteral("Cannot open file \"%1\". %2").arg(path(name), SystemErrorText(error)));
         QCOMPARE(memo()->Text(), QStringLiteral("0SELECT 1"));
-        QCOMPARE(memo()->textCursor().position(), 0);
-        QVERIFY(memo()->document()->isUndoAvailable());
+        QCOMPARE(memo()->CaretPos(), 0);
+        QVERIFY(memo()->CanUndo());
         QVERIFY(memo()->updatesEnabled());
     }
 

@@ -139,7 +139,7 @@ private slots:
         }
         QCOMPARE(m_memo->Text(), QStringLiteral("A\r\nB"));
         QCOMPARE(m_memo->Lines(), (QStringList{"A", "B"}));
-        QCOMPARE(m_memo->document()->blockCount(), 2);
+        QCOMPARE(m_memo->Content().lineCount(), 2);
     }
 
     void everyCharacterOfTheCodePageKept()
@@ -210,15 +210,13 @@ private slots:
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         m_memo->SetText(QString(400, u'w') + "END");
-        QCOMPARE(m_memo->document()->blockCount(), 1);
-        QCOMPARE(m_memo->document()->lineCount(), 1);  // not wrapped
+        QCOMPARE(m_memo->Content().lineCount(), 1);
         QScrollBar* sideways = m_memo->horizontalScrollBar();
         QVERIFY(sideways->isVisible());
         QVERIFY(m_memo->verticalScrollBar()->isVisible());
         QVERIFY(sideways->maximum() > 0);
-        m_memo->moveCursor(QTextCursor::End);
-        m_memo->ensureCursorVisible();
-        QVERIFY(m_memo->viewport()->rect().contains(m_memo->cursorRect()));
+        m_memo->Select(m_memo->Content().size(), m_memo->Content().size());
+        QVERIFY(m_memo->viewport()->rect().contains(m_memo->CaretRect()));
         QCOMPARE(sideways->value(), sideways->maximum());
     }
 
@@ -228,20 +226,17 @@ private slots:
         QApplication::setActiveWindow(m_window.get());
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
         m_memo->SetText("SELECT name FROM T");
-        m_memo->setCursorWidth(0);  // no blinking caret in the pictures
-        QTextCursor cursor = m_memo->textCursor();
-        cursor.setPosition(7);
-        m_memo->setTextCursor(cursor);
+        m_memo->SetCaretWidth(0);  // no blinking caret in the pictures
+        m_memo->Select(7, 7);
         m_after->setFocus();
         const QImage plain = m_memo->viewport()->grab().toImage();
 
-        cursor.setPosition(11, QTextCursor::KeepAnchor);
-        m_memo->setTextCursor(cursor);
+        m_memo->Select(7, 11);
         QCOMPARE(m_memo->viewport()->grab().toImage(), plain);  // hidden
 
         m_memo->setFocus();
         QVERIFY(m_memo->viewport()->grab().toImage() != plain);  // shown again
-        QCOMPARE(m_memo->textCursor().selectedText(), QStringLiteral("name"));
+        QCOMPARE(m_memo->SelText(), QStringLiteral("name"));
     }
 };
 
