@@ -111,11 +111,13 @@ void WriteStatementFile(QByteArrayView bytes, const QString& path)
     if (!S_ISREG(existingStat.st_mode)) {
         if (!writeAll(existing.get(), bytes) || existing.reset() != 0)
             throw EWriteFileError();
-    } else if (ReplacingKeepsFile(target, existingStat)) {
-        SafeReplace(target, &existingStat, bytes, shown);
-    } else {
-        WriteInPlace(existing.get(), existingStat, bytes, shown);
+        return;
     }
+    // Held locked, the file has no save of it under way: what is left of
+    // earlier ones was left by a save that was killed.
+    RemoveLeftovers(target);
+    if (!ReplacingKeepsFile(target, existingStat) || !SafeReplace(target, &existingStat, bytes, shown))
+        WriteInPlace(existing.get(), existingStat, bytes, shown);
 }
 
 void LoadStatementFile(TMemo& memo, const QString& path)
