@@ -38,12 +38,12 @@ void GridCellEditor::RefuseChar(QChar c)
     emit charRefused(c, beep);
 }
 
-void GridCellEditor::setText(const QString& text)
+void GridCellEditor::setSource(TextSourcePtr source)
 {
-    m_text = text;
+    m_source = std::move(source);
     m_first = 0;
-    m_anchor = text.size();
-    moveCaret(text.size(), true);
+    m_anchor = m_source->size();
+    moveCaret(m_source->size(), true);
 }
 
 void GridCellEditor::setAlignment(Qt::Alignment alignment)
@@ -55,15 +55,13 @@ void GridCellEditor::setAlignment(Qt::Alignment alignment)
 void GridCellEditor::selectAll()
 {
     m_anchor = 0;
-    moveCaret(m_text.size(), true);
+    moveCaret(m_source->size(), true);
 }
 
 QString GridCellEditor::selectedText() const
 {
-    const qsizetype from = qMin(m_anchor, m_caret);
     const qsizetype length = qAbs(m_caret - m_anchor);
-    // The whole value is shared, not copied.
-    return length == m_text.size() ? m_text : m_text.mid(from, length);
+    return length == m_source->size() ? m_source->text() : m_source->mid(qMin(m_anchor, m_caret), length);
 }
 
 void GridCellEditor::copy() const
@@ -75,19 +73,17 @@ void GridCellEditor::copy() const
 double GridCellEditor::textWidth(qsizetype from, qsizetype to) const
 {
     double x = 0;
-    for (qsizetype i = from; i < to; ++i)
-        x += m_advances->advance(m_text.at(i), x);
+    for (const QChar c : m_source->mid(from, to - from))
+        x += m_advances->advance(c, x);
     return x;
 }
 
 double GridCellEditor::textLeft() const
 {
-    // Only a value that fits whole is aligned; measuring stops at the width.
+    // Only a value that fits whole is aligned; a longer one cannot fit.
     const double room = width() - 2 * kMargin;
-    if (m_first == 0 && !(m_alignment & Qt::AlignLeft)) {
-        double x = 0;
-        for (qsizetype i = 0; i < m_text.size() && x <= room; ++i)
-            x += m_advances->advance(m_text.at(i), x);
+    if (m_first == 0 && !(m_alignment & Qt::AlignLeft) && m_source->size() <= mostShown()) {
+        const double x = textWidth(0, m_source->size());
         if (x <= room)
             return kMargin + ((m_alignment & Qt::AlignHCenter) ? (room - x) / 2 : room - x);
     }
@@ -96,16 +92,16 @@ double GridCellEditor::textLeft() const
 
 qsizetype GridCellEditor::positionAt(double x) const
 {
-    double at = textLeft();
-    const double limit = width();
-    qsizetype i = m_first;
-    for (; i < m_text.size() && at < limit; ++i) {
-        const double next = at + m_advances->advance(m_text.at(i), at - textLeft());
-        if (x < (at + next) / 2)
-            return i;
+    const double left = textLeft();
+    double at = 0;
+    const QString shown = shownFrom(m_first);
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const double next = at + m_advances->advance(shown.at(i), at);
+        if (x - left < (at + next) / 2)
+            return m_first + i;
         at = next;
     }
-    return i;
+    return m_first + shown.size();
 }
 
 void GridCellEditor::scrollToCaret()
@@ -115,29 +111,25 @@ void GridCellEditor::scrollToCaret()
         return;
     }
     const double room = width() - 2 * kMargin - 1;
-    // Characters in view before the caret, counted back with a tab at its
-    // widest, so that the caret surely shows.
-    double x = 0;
-    for (qsizetype i = m_first; i < m_caret; ++i) {
-        x += m_advances->advance(m_text.at(i), x);
-        if (x > room)
-            break;
-    }
-    if (x <= room)
+    if (m_caret - m_first <= mostShown() && textWidth(m_first, m_caret) <= room)
         return;
-    qsizetype first = m_caret;
+    // Back from the caret as far as the width goes, a tab counted at its
+    // widest, so that the caret surely shows.
+    const qsizetype from = qMax<qsizetype>(0, m_caret - mostShown());
+    const QString before = m_source->mid(from, m_caret - from);
+    qsizetype first = before.size();
     for (double back = 0; first > 0; --first) {
-        const QChar c = m_text.at(first - 1);
+        const QChar c = before.at(first - 1);
         back += c == u'\t' ? CharAdvances::TabStop : m_advances->of(c);
         if (back > room)
             break;
     }
-    m_first = first;
+    m_first = from + first;
 }
 
 void GridCellEditor::moveCaret(qsizetype caret, bool keepAnchor)
 {
-    m_caret = qBound<qsizetype>(0, caret, m_text.size());
+    m_caret = qBound<qsizetype>(0, caret, m_source->size());
     if (!keepAnchor)
         m_anchor = m_caret;
     scrollToCaret();
@@ -156,10 +148,12 @@ void GridCellEditor::paintEvent(QPaintEvent*)
     const double left = textLeft();
 
     // The characters in view, and the selection's part of them.
-    qsizetype end = m_first;
-    for (double x = 0; end < m_text.size() && left + x < width(); ++end)
-        x += m_advances->advance(m_text.at(end), x);
-    const QStringView shown = QStringView(m_text).sliced(m_first, end - m_first);
+    const QString inView = shownFrom(m_first);
+    qsizetype count = 0;
+    for (double x = 0; count < inView.size() && left + x < width(); ++count)
+        x += m_advances->advance(inView.at(count), x);
+    const QStringView shown = QStringView(inView).first(count);
+    const qsizetype end = m_first + count;
     const qsizetype from = qBound<qsizetype>(0, qMin(m_anchor, m_caret) - m_first, shown.size());
     const qsizetype to = qBound<qsizetype>(0, qMax(m_anchor, m_caret) - m_first, shown.size());
     const double shift = -left;   // x counts from the first character in view
@@ -238,29 +232,43 @@ bool GridCellEditor::moveKey(QKeyEvent* event)
         const bool selecting = event->matches(move.selecting);
         if (!selecting && !event->matches(move.plain))
             continue;
-        const qsizetype targets[] = {m_caret - 1, m_caret + 1, wordEdge(m_caret, -1), wordEdge(m_caret, 1), 0,
-                                     m_text.size()};
-        moveCaret(targets[move.to], selecting);
+        qsizetype target = 0;
+        switch (move.to) {
+        case 0: target = m_caret - 1; break;
+        case 1: target = m_caret + 1; break;
+        case 2: target = wordEdge(m_caret, -1); break;
+        case 3: target = wordEdge(m_caret, 1); break;
+        case 4: target = 0; break;
+        default: target = m_source->size(); break;
+        }
+        moveCaret(target, selecting);
         return true;
     }
     return false;
 }
 
+qsizetype GridCellEditor::skip(qsizetype at, int step, bool word) const
+{
+    // A block at a time: the value may be long.
+    constexpr qsizetype kBlock = 4096;
+    for (;;) {
+        const qsizetype blockFrom = step > 0 ? at : qMax<qsizetype>(0, at - kBlock);
+        const QString block = m_source->mid(blockFrom, step > 0 ? kBlock : at - blockFrom);
+        if (block.isEmpty())
+            return at;
+        for (qsizetype i = step > 0 ? 0 : block.size() - 1; i >= 0 && i < block.size(); i += step) {
+            if (isWordChar(block.at(i)) != word)
+                return blockFrom + i + (step > 0 ? 0 : 1);
+        }
+        at = step > 0 ? blockFrom + block.size() : blockFrom;
+    }
+}
+
 qsizetype GridCellEditor::wordEdge(qsizetype from, int direction) const
 {
-    qsizetype at = from;
-    if (direction > 0) {
-        while (at < m_text.size() && isWordChar(m_text.at(at)))
-            ++at;
-        while (at < m_text.size() && !isWordChar(m_text.at(at)))
-            ++at;
-    } else {
-        while (at > 0 && !isWordChar(m_text.at(at - 1)))
-            --at;
-        while (at > 0 && isWordChar(m_text.at(at - 1)))
-            --at;
-    }
-    return at;
+    if (direction > 0)
+        return skip(skip(from, 1, true), 1, false);
+    return skip(skip(from, -1, false), -1, true);
 }
 
 void GridCellEditor::mousePressEvent(QMouseEvent* event)
@@ -280,14 +288,11 @@ void GridCellEditor::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     const qsizetype at = positionAt(event->position().x());
-    qsizetype start = at;
-    qsizetype end = at;
-    while (start > 0 && isWordChar(m_text.at(start - 1)))
-        --start;
-    while (end < m_text.size() && isWordChar(m_text.at(end)))
-        ++end;
-    m_anchor = start;
-    moveCaret(end, true);
+    const QString here = m_source->mid(at, 1);
+    if (here.isEmpty() || !isWordChar(here.at(0)))
+        return;
+    m_anchor = skip(at, -1, true);
+    moveCaret(skip(at, 1, true), true);
 }
 
 void GridCellEditor::contextMenuEvent(QContextMenuEvent* event)
@@ -296,7 +301,7 @@ void GridCellEditor::contextMenuEvent(QContextMenuEvent* event)
     QMenu menu(this);
     QAction* copying = menu.addAction(tr("&Copy"), this, &GridCellEditor::copy);
     copying->setEnabled(m_anchor != m_caret);
-    menu.addAction(tr("Select All"), this, &GridCellEditor::selectAll)->setEnabled(!m_text.isEmpty());
+    menu.addAction(tr("Select All"), this, &GridCellEditor::selectAll)->setEnabled(m_source->size() > 0);
     menu.exec(event->globalPos());
 }
 
@@ -335,7 +340,7 @@ void GridCellEditor::focusOutEvent(QFocusEvent* event)
 void GridCellEditor::hideEvent(QHideEvent* event)
 {
     // A closed editor holds no value: it may be a hundred megabytes.
-    m_text.clear();
+    m_source = WholeTextSource(QString());
     m_caret = m_anchor = m_first = 0;
     QWidget::hideEvent(event);
 }

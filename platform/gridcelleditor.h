@@ -2,12 +2,14 @@
 // copying and refuses every change. A character the column's kind would not
 // take as input sounds the default beep. However long the value, it measures
 // and draws only the part its width shows, so opening it and repainting it
-// cost the same for a value of ten characters or of a hundred million; the
-// value itself is shared with the dataset's text and with the clipboard.
+// cost the same for a value of ten characters or of a hundred million: the
+// value is read from its source a part at a time, and made whole only when
+// it is copied whole.
 #pragma once
 
 #include "charadvances.h"
 #include "gridkeys.h"
+#include "core/textsource.h"
 
 #include <QBasicTimer>
 #include <QWidget>
@@ -27,9 +29,11 @@ public:
     // kind would not take it.
     void RefuseChar(QChar c);
 
-    // The whole value; the caret goes to its end with nothing selected.
-    void setText(const QString& text);
-    const QString& text() const { return m_text; }
+    // The value; the caret goes to its end with nothing selected.
+    void setSource(TextSourcePtr source);
+    void setText(const QString& text) { setSource(WholeTextSource(text)); }
+    // The whole value, made whole.
+    QString text() const { return m_source->text(); }
     // A value that fits is placed by the alignment; a longer one starts at the left.
     void setAlignment(Qt::Alignment alignment);
     void selectAll();
@@ -60,16 +64,21 @@ private:
     bool moveKey(QKeyEvent* event);
     void moveCaret(qsizetype caret, bool keepAnchor);
     void scrollToCaret();
-    // Left edge of the text in the widget, and the first character in view.
+    // The most characters the width can show, and those from a place on.
+    qsizetype mostShown() const { return width() + 2; }
+    QString shownFrom(qsizetype from) const { return m_source->mid(from, mostShown()); }
+    // Left edge of the text in the widget.
     double textLeft() const;
     double textWidth(qsizetype from, qsizetype to) const;
     qsizetype positionAt(double x) const;
+    // From at, over characters that are (word) or are not part of words.
+    qsizetype skip(qsizetype at, int step, bool word) const;
     qsizetype wordEdge(qsizetype from, int direction) const;
     void restartBlink();
 
     static constexpr int kMargin = 2;
 
-    QString m_text;
+    TextSourcePtr m_source = WholeTextSource(QString());
     std::unique_ptr<CharAdvances> m_advances;
     Qt::Alignment m_alignment = Qt::AlignLeft;
     qsizetype m_caret = 0;

@@ -65,17 +65,12 @@ MemoText::Edit MemoText::replace(qsizetype position, qsizetype removed, QByteArr
     const int lastLine = removed > 0 ? lineOf(position + removed) : edit.line;
     edit.linesRemoved = lastLine - edit.line;
 
-    const qsizetype oldGapStart = m_gapStart;
-    const qsizetype oldGapEnd = m_gapEnd;
     moveGapTo(position);
     m_gapEnd += removed;
-    edit.storageFrom = std::min(oldGapStart, m_gapStart);
-    edit.storageTo = std::max(oldGapEnd, m_gapEnd);
-    reserveGap(inserted.size(), edit);
+    reserveGap(inserted.size());
     if (!inserted.isEmpty())
         std::memcpy(m_storage.data() + m_gapStart, inserted.data(), size_t(inserted.size()));
     m_gapStart += inserted.size();
-    edit.storageTo = std::max(edit.storageTo, m_gapStart);
 
     // Lines past the edit move by its length; those whose breaks it took out
     // go; its own breaks come in.
@@ -110,7 +105,7 @@ void MemoText::moveGapTo(qsizetype position)
     }
 }
 
-void MemoText::reserveGap(qsizetype length, Edit& edit)
+void MemoText::reserveGap(qsizetype length)
 {
     if (m_gapEnd - m_gapStart >= length)
         return;
@@ -121,9 +116,6 @@ void MemoText::reserveGap(qsizetype length, Edit& edit)
     std::memcpy(grown.data() + m_gapStart + gap, m_storage.constData() + m_gapEnd, size_t(after));
     m_storage = std::move(grown);
     m_gapEnd = m_gapStart + gap;
-    edit.reallocated = true;
-    edit.storageFrom = 0;
-    edit.storageTo = m_storage.size();
 }
 
 void MemoText::indexLines()

@@ -22,7 +22,7 @@ public:
     static constexpr qsizetype Capacity = 0x7FFFFFFE;
 
     // What an edit changed, for those who keep something per line or per
-    // part of the storage.
+    // part of the text.
     struct Edit {
         qsizetype position = 0;
         qsizetype removed = 0;
@@ -30,9 +30,6 @@ public:
         int line = 0;            // the line the edit began in
         int linesRemoved = 0;    // line breaks taken out
         int linesInserted = 0;   // line breaks put in
-        qsizetype storageFrom = 0;   // the storage whose bytes moved or changed
-        qsizetype storageTo = 0;
-        bool reallocated = false;    // the whole storage is new
     };
 
     MemoText();
@@ -64,9 +61,8 @@ public:
     }
     bool equals(QByteArrayView bytes) const;
 
-    // The storage as it lies, gap included, for measures kept per part of it.
+    // The storage as it lies, gap included, for reading the text in place.
     const char* storage() const { return m_storage.constData(); }
-    qsizetype storageSize() const { return m_storage.size(); }
     qsizetype gapStart() const { return m_gapStart; }
     qsizetype gapEnd() const { return m_gapEnd; }
     qsizetype storageIndex(qsizetype position) const
@@ -82,7 +78,7 @@ public:
 
 private:
     void moveGapTo(qsizetype position);
-    void reserveGap(qsizetype length, Edit& edit);
+    void reserveGap(qsizetype length);
     void indexLines();
     void checkInvariants() const;
 

@@ -3,106 +3,120 @@
 #include <algorithm>
 #include <limits>
 
-double MemoWidths::advanceBytes(const char* from, const char* to, double x) const
+namespace {
+
+// Calls visit(bytes, length, position of the first) for the text's characters
+// [from, to), in at most two pieces, one each side of the storage's gap;
+// stops, returning false, once visit does.
+template <typename Visit>
+bool visitBytes(const MemoText& text, qsizetype from, qsizetype to, Visit visit)
 {
-    for (const char* at = from; at < to; ++at) {
-        const unsigned char b = static_cast<unsigned char>(*at);
-        x = b == '\t' ? CharAdvances::afterTab(x) : x + m_advances->ofByte(b);
+    const qsizetype gap = text.gapStart();
+    if (from < gap && !visit(text.storage() + from, std::min(to, gap) - from, from))
+        return false;
+    if (to > gap) {
+        const qsizetype start = std::max(from, gap);
+        return visit(text.storage() + text.storageIndex(start), to - start, start);
     }
-    return x;
+    return true;
 }
 
-void MemoWidths::measureChunks(const MemoText& text, qsizetype storageFrom, qsizetype storageTo)
+}  // namespace
+
+MemoWidths::ChunkSum MemoWidths::measureChunk(const MemoText& text, qsizetype from, qsizetype to) const
 {
-    const char* storage = text.storage();
-    const qsizetype first = storageFrom / kChunk;
-    const qsizetype last = std::min<qsizetype>(qsizetype(m_chunks.size()), (storageTo + kChunk - 1) / kChunk);
-    for (qsizetype c = first; c < last; ++c) {
-        ChunkSum sum;
-        // The chunk's bytes outside the gap: before it and after it.
-        const qsizetype begin = c * kChunk;
-        const qsizetype end = std::min(begin + kChunk, text.storageSize());
-        const qsizetype pieces[2][2] = {{begin, std::min(end, text.gapStart())},
-                                        {std::max(begin, text.gapEnd()), end}};
-        double* into = &sum.before;
-        double x = 0;
-        for (const auto& piece : pieces) {
-            for (qsizetype b = piece[0]; b < piece[1]; ++b) {
-                const unsigned char byte = static_cast<unsigned char>(storage[b]);
-                if (byte == '\n') {
-                    sum.lineBreak = true;
-                } else if (byte == '\t') {
-                    if (!sum.tab) {
-                        // From the first tab on, stops hold whatever came before.
-                        sum.tab = true;
-                        sum.before = x;
-                        into = &sum.after;
-                        x = 0;
-                    } else {
-                        x = CharAdvances::afterTab(x);
-                    }
+    ChunkSum sum;
+    double* into = &sum.before;
+    double x = 0;
+    visitBytes(text, from, to, [&](const char* bytes, qsizetype length, qsizetype) {
+        for (qsizetype i = 0; i < length; ++i) {
+            const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+            if (byte == '\n') {
+                sum.lineBreak = true;
+            } else if (byte == '\t') {
+                if (!sum.tab) {
+                    // From the first tab on, stops hold whatever came before.
+                    sum.tab = true;
+                    sum.before = x;
+                    into = &sum.after;
+                    x = 0;
                 } else {
-                    x += m_advances->ofByte(byte);
+                    x = CharAdvances::afterTab(x);
                 }
+            } else {
+                x += m_advances->ofByte(byte);
             }
         }
-        *into = x;
-        m_chunks[size_t(c)] = sum;
+        return true;
+    });
+    *into = x;
+    return sum;
+}
+
+void MemoWidths::rechunk(const MemoText& text, qsizetype from, qsizetype to, size_t first, size_t last)
+{
+    // Pieces of kChunk; a short remainder joins the piece before it.
+    qsizetype pieces = (to - from + kChunk - 1) / kChunk;
+    if (pieces > 1 && (to - from) % kChunk != 0 && (to - from) % kChunk < kChunk / 2)
+        --pieces;
+    std::vector<qsizetype> starts;
+    std::vector<ChunkSum> sums;
+    starts.reserve(size_t(pieces));
+    sums.reserve(size_t(pieces));
+    for (qsizetype piece = 0; piece < pieces; ++piece) {
+        const qsizetype start = from + piece * kChunk;
+        const qsizetype end = piece + 1 == pieces ? to : start + kChunk;
+        starts.push_back(start);
+        sums.push_back(measureChunk(text, start, end));
     }
+    m_chunkStarts.erase(m_chunkStarts.begin() + qsizetype(first), m_chunkStarts.begin() + qsizetype(last));
+    m_chunkStarts.insert(m_chunkStarts.begin() + qsizetype(first), starts.begin(), starts.end());
+    m_chunks.erase(m_chunks.begin() + qsizetype(first), m_chunks.begin() + qsizetype(last));
+    m_chunks.insert(m_chunks.begin() + qsizetype(first), sums.begin(), sums.end());
 }
 
 MemoWidths::Stop MemoWidths::walk(const MemoText& text, int line, qsizetype columns, double limit, bool nearest) const
 {
-    const char* storage = text.storage();
     const qsizetype start = text.lineStart(line);
     const qsizetype end = start + columns;
-    const qsizetype gap = text.gapEnd() - text.gapStart();
     double x = 0;
-    bool stopped = false;
-    qsizetype stopAt = 0;
+    qsizetype stopAt = end;
 
-    // Characters one by one from storage index from to to; false once stopped.
+    // Characters one by one; false once stopped.
     const auto direct = [&](qsizetype from, qsizetype to) {
-        for (qsizetype b = from; b < to; ++b) {
-            const unsigned char byte = static_cast<unsigned char>(storage[b]);
-            const double next = byte == '\t' ? CharAdvances::afterTab(x) : x + m_advances->ofByte(byte);
-            if (limit < (nearest ? (x + next) / 2 : next)) {
-                stopped = true;
-                stopAt = b;
-                return false;
-            }
-            x = next;
-        }
-        return true;
-    };
-    // A stretch of storage without the gap: whole chunks by their sums.
-    const auto stretch = [&](qsizetype from, qsizetype to) {
-        const qsizetype firstWhole = (from + kChunk - 1) / kChunk * kChunk;
-        const qsizetype lastWhole = to / kChunk * kChunk;
-        if (lastWhole - firstWhole < kChunk)
-            return direct(from, to);
-        if (!direct(from, firstWhole))
-            return false;
-        for (qsizetype c = firstWhole; c < lastWhole; c += kChunk) {
-            const ChunkSum& sum = m_chunks[size_t(c / kChunk)];
-            Q_ASSERT(!sum.lineBreak);
-            const double next = advanceChunk(sum, x);
-            if (limit < next) {
-                if (!direct(c, c + kChunk))
+        return visitBytes(text, from, to, [&](const char* bytes, qsizetype length, qsizetype position) {
+            for (qsizetype i = 0; i < length; ++i) {
+                const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+                const double next = byte == '\t' ? CharAdvances::afterTab(x) : x + m_advances->ofByte(byte);
+                if (limit < (nearest ? (x + next) / 2 : next)) {
+                    stopAt = position + i;
                     return false;
-            } else {
+                }
                 x = next;
             }
-        }
-        return direct(lastWhole, to);
+            return true;
+        });
     };
 
-    if (start < text.gapStart() && !stretch(start, std::min(end, text.gapStart())))
-        return {stopAt, x};
-    if (end > text.gapStart() && !stretch(std::max(start, text.gapStart()) + gap, end + gap))
-        return {stopAt - gap, x};
-    Q_ASSERT(!stopped);
-    return {end, x};
+    // Whole chunks inside the line by their sums, the rest one by one.
+    size_t chunk = size_t(std::lower_bound(m_chunkStarts.begin(), m_chunkStarts.end(), start) - m_chunkStarts.begin());
+    qsizetype at = start;
+    for (; chunk < m_chunkStarts.size() && chunkEnd(text, chunk) <= end; ++chunk) {
+        if (!direct(at, m_chunkStarts[chunk]))
+            return {stopAt, x};
+        const ChunkSum& sum = m_chunks[chunk];
+        Q_ASSERT(!sum.lineBreak);
+        const double next = advanceChunk(sum, x);
+        if (limit < next) {
+            if (!direct(m_chunkStarts[chunk], chunkEnd(text, chunk)))
+                return {stopAt, x};
+        } else {
+            x = next;
+        }
+        at = chunkEnd(text, chunk);
+    }
+    direct(at, end);
+    return {stopAt, x};
 }
 
 double MemoWidths::x(const MemoText& text, int line, qsizetype column) const
@@ -123,8 +137,9 @@ float MemoWidths::measureLine(const MemoText& text, int line) const
 void MemoWidths::reset(const MemoText& text, const CharAdvances& advances)
 {
     m_advances = &advances;
-    m_chunks.assign(size_t((text.storageSize() + kChunk - 1) / kChunk), ChunkSum());
-    measureChunks(text, 0, text.storageSize());
+    m_chunkStarts.clear();
+    m_chunks.clear();
+    rechunk(text, 0, text.size(), 0, 0);
     m_lineWidths.resize(size_t(text.lineCount()));
     for (int line = 0; line < text.lineCount(); ++line)
         m_lineWidths[size_t(line)] = measureLine(text, line);
@@ -133,16 +148,35 @@ void MemoWidths::reset(const MemoText& text, const CharAdvances& advances)
 
 void MemoWidths::update(const MemoText& text, const MemoText::Edit& edit)
 {
-    if (edit.reallocated) {
-        m_chunks.assign(size_t((text.storageSize() + kChunk - 1) / kChunk), ChunkSum());
-        measureChunks(text, 0, text.storageSize());
-    } else {
-        measureChunks(text, edit.storageFrom, edit.storageTo);
+    // The chunks the edit touched are cut and measured again; those after it
+    // only move.
+    const qsizetype shift = edit.inserted - edit.removed;
+    const qsizetype oldSize = text.size() - shift;
+    const auto oldEnd = [&](size_t chunk) {
+        return chunk + 1 < m_chunkStarts.size() ? m_chunkStarts[chunk + 1] : oldSize;
+    };
+    size_t first = 0;
+    size_t last = m_chunkStarts.size();   // one past the last touched
+    if (!m_chunkStarts.empty()) {
+        const auto holding = [&](qsizetype position) {
+            return size_t(std::upper_bound(m_chunkStarts.begin(), m_chunkStarts.end(), position) -
+                          m_chunkStarts.begin()) - 1;
+        };
+        first = holding(edit.position);
+        last = (edit.removed > 0 ? holding(edit.position + edit.removed - 1) : first) + 1;
+        // What is left short takes in the next chunk, so chunks do not dwindle.
+        if (oldEnd(last - 1) + shift - m_chunkStarts[first] < kChunk && last < m_chunkStarts.size())
+            ++last;
     }
+    const qsizetype from = m_chunkStarts.empty() ? 0 : m_chunkStarts[first];
+    const qsizetype to = (m_chunkStarts.empty() ? oldSize : oldEnd(last - 1)) + shift;
+    for (size_t chunk = last; chunk < m_chunkStarts.size(); ++chunk)
+        m_chunkStarts[chunk] += shift;
+    rechunk(text, from, to, first, last);
 
     const float widestBefore = m_widestKnown ? m_lineWidths[size_t(m_widestLine)] : 0;
-    const auto first = m_lineWidths.begin() + edit.line + 1;
-    m_lineWidths.erase(first, first + edit.linesRemoved);
+    const auto firstGone = m_lineWidths.begin() + edit.line + 1;
+    m_lineWidths.erase(firstGone, firstGone + edit.linesRemoved);
     m_lineWidths.insert(m_lineWidths.begin() + edit.line + 1, size_t(edit.linesInserted), 0.0f);
     const int lastChanged = edit.line + edit.linesInserted;
     for (int line = edit.line; line <= lastChanged; ++line)

@@ -1,12 +1,14 @@
 // Where each character of the editor's text stands across its line, and how
 // wide each line is, at a cost bounded by what is looked at, not by how long
-// the line is: the storage is measured in chunks, each chunk's sum kept, and
-// an edit measures again only the chunks whose bytes it moved; a position in
-// a line is found through the sums of the whole chunks before it and the
+// the line is: the text is measured in chunks of a few thousand characters,
+// each chunk's sum kept, and an edit measures again only the chunks it
+// touched (what moves in the storage's gap is not measured again); a place
+// in a line is found through the sums of the whole chunks before it and the
 // characters around it.
 //
-// Invariants: one width per line of the text; one sum per chunk of storage;
-// each sum is that of its chunk's bytes outside the gap as they are now.
+// Invariants: one width per line of the text; the chunks follow one another
+// from 0 to the text's end, none empty, each at most 2 * kChunk long; each
+// sum is that of its chunk's characters as they are now.
 #pragma once
 
 #include "charadvances.h"
@@ -43,12 +45,18 @@ private:
         double after = 0;         // from the first tab's stop to the end
     };
 
-    double advanceBytes(const char* from, const char* to, double x) const;
     double advanceChunk(const ChunkSum& sum, double x) const
     {
         return sum.tab ? CharAdvances::afterTab(x + sum.before) + sum.after : x + sum.before;
     }
-    void measureChunks(const MemoText& text, qsizetype storageFrom, qsizetype storageTo);
+    qsizetype chunkEnd(const MemoText& text, size_t chunk) const
+    {
+        return chunk + 1 < m_chunkStarts.size() ? m_chunkStarts[chunk + 1] : text.size();
+    }
+    ChunkSum measureChunk(const MemoText& text, qsizetype from, qsizetype to) const;
+    // Cuts [from, to) of the text into chunks, measured; they replace the
+    // chunks first to last - 1.
+    void rechunk(const MemoText& text, qsizetype from, qsizetype to, size_t first, size_t last);
     float measureLine(const MemoText& text, int line) const;
 
     // Walks the line's characters from its start; stops at the first whose
@@ -61,6 +69,7 @@ private:
     Stop walk(const MemoText& text, int line, qsizetype columns, double limit, bool nearest) const;
 
     const CharAdvances* m_advances;
+    std::vector<qsizetype> m_chunkStarts;
     std::vector<ChunkSum> m_chunks;
     std::vector<float> m_lineWidths;
     mutable int m_widestLine = 0;
