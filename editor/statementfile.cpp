@@ -138,13 +138,14 @@ void LoadStatementFile(TMemo& memo, const QString& path)
         throw EOpenFileError(shown, errno);
     setBlocking(file.get());
 
-    // One repaint at the end, whatever happens.
-    memo.setUpdatesEnabled(false);
+    // One repaint of the text at the end, whatever happens; the progress
+    // strip over the editor still paints meanwhile.
+    memo.viewport()->setUpdatesEnabled(false);
     struct RepaintOnce {
         TMemo& memo;
         ~RepaintOnce()
         {
-            memo.setUpdatesEnabled(true);
+            memo.viewport()->setUpdatesEnabled(true);
             memo.viewport()->update();
         }
     } repaint{memo};

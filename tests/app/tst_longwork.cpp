@@ -244,16 +244,21 @@ void tst_longwork::openingStoppedByEsc()
     memo->Select(3, 5);
 
     QString stripDuring;
+    PaintCounter stripPaints;
     at(0, [&] {
         QThread::msleep(600);
         at(0, [&] {
             stripDuring = stripText(memo);
-            m_work.pressEscAt(0);
+            for (QLabel* strip : memo->findChildren<QLabel*>(QStringLiteral("WorkStrip")))
+                strip->installEventFilter(&stripPaints);
+            m_work.pressEscAt(50);
         });
     });
     QTest::mouseClick(Form1->Button6, Qt::LeftButton);
     QVERIFY2(stripDuring.startsWith(QStringLiteral("Чтение файла: ")), qPrintable(stripDuring));
     QVERIFY2(stripDuring.endsWith(QStringLiteral("Esc — остановить")), qPrintable(stripDuring));
+    // Painted over the editor while the editor's text waits for the end.
+    QVERIFY(stripPaints.paints > 0);
     QCOMPARE(stripText(memo), QString());
     QCOMPARE(memo->Text(), QStringLiteral("xSELECT 'kept'"));
     QCOMPARE(memo->AnchorPos(), 3);

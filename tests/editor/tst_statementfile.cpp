@@ -258,7 +258,7 @@ private slots:
         QCOMPARE(open(path("in.sql")), QString());
         QCOMPARE(memo()->Text(), text);
         QCOMPARE(memo()->Lines(), lines);
-        QVERIFY(memo()->updatesEnabled());
+        QVERIFY(memo()->viewport()->updatesEnabled());
         QCOMPARE(save(path("out.sql")), QString());
         QCOMPARE(bytesOf(path("out.sql")), savedAgain);
     }
@@ -338,7 +338,7 @@ private slots:
         QCOMPARE(memo()->Text(), QStringLiteral("0SELECT 1"));
         QCOMPARE(memo()->CaretPos(), 0);
         QVERIFY(memo()->CanUndo());
-        QVERIFY(memo()->updatesEnabled());
+        QVERIFY(memo()->viewport()->updatesEnabled());
     }
 
     void failureReachesExceptionBox()
