@@ -73,6 +73,9 @@ void MemoWidths::rechunk(const MemoText& text, qsizetype from, qsizetype to, siz
     m_chunkStarts.insert(m_chunkStarts.begin() + qsizetype(first), starts.begin(), starts.end());
     m_chunks.erase(m_chunks.begin() + qsizetype(first), m_chunks.begin() + qsizetype(last));
     m_chunks.insert(m_chunks.begin() + qsizetype(first), sums.begin(), sums.end());
+    Q_ASSERT(m_chunks.size() == m_chunkStarts.size());
+    Q_ASSERT(m_chunkStarts.empty() || m_chunkStarts.front() == 0);
+    Q_ASSERT(m_chunkStarts.empty() || m_chunkStarts.back() < text.size());
 }
 
 MemoWidths::Stop MemoWidths::walk(const MemoText& text, int line, qsizetype columns, double limit, bool nearest) const
