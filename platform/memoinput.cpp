@@ -13,6 +13,8 @@
 #include <QMimeData>
 #include <QScrollBar>
 
+#include <array>
+
 namespace {
 
 bool isReturnKey(const QKeyEvent* event)
@@ -40,12 +42,21 @@ enum class CharClass { Blank, Word, Other };
 
 CharClass classOf(char byte)
 {
-    if (byte == '\n' || byte == ' ' || byte == '\t')
-        return CharClass::Blank;
-    const QString c = codepage::toUnicode(QByteArrayView(&byte, 1));
-    if (c.size() == 1 && (c.at(0).isLetterOrNumber() || c.at(0) == u'_'))
-        return CharClass::Word;
-    return c.size() == 1 && c.at(0).isSpace() ? CharClass::Blank : CharClass::Other;
+    // By a table of the code page's 256 characters, made once: word moves
+    // may cross megabytes.
+    static const std::array<CharClass, 256> classes = [] {
+        std::array<CharClass, 256> table;
+        for (int b = 0; b < 256; ++b) {
+            const char each = char(b);
+            const QString c = codepage::toUnicode(QByteArrayView(&each, 1));
+            const QChar ch = c.size() == 1 ? c.at(0) : QChar();
+            table[size_t(b)] = ch.isLetterOrNumber() || ch == u'_' ? CharClass::Word
+                               : b == '\n' || ch.isSpace()        ? CharClass::Blank
+                                                                  : CharClass::Other;
+        }
+        return table;
+    }();
+    return classes[static_cast<unsigned char>(byte)];
 }
 
 using Key = QKeySequence::StandardKey;
