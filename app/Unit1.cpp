@@ -161,7 +161,7 @@ void TForm1::Button4Click(QObject*)
 {
     // The editor's own paste: undoable, and nothing happens without text on
     // the clipboard. The focus stays on the button.
-    Memo1->paste();
+    Memo1->PasteFromClipboard();
 }
 
 void TForm1::Button5Click(QObject*)

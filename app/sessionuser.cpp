@@ -1,5 +1,6 @@
 #include "sessionuser.h"
 
+#include "loadprogress.h"
 #include "platform/application.h"
 #include "platform/logindialog.h"
 #include "query/session.h"
@@ -32,4 +33,7 @@ void InstallScreenSessionUser()
     // hold on to it, and the default session closes only as the program ends.
     static ScreenSessionUser* user = new ScreenSessionUser;
     InstallSessionUser(*user, *user, user->work);
+    // A long read of a statement file shows and stops the same way.
+    static ScreenLoadWatch* load = new ScreenLoadWatch(user->work);
+    InstallLoadWatch(load);
 }

@@ -7,6 +7,13 @@
 
 bool ScreenWorkMonitor::keepGoing(WorkStage stage, qint64 rowsRead)
 {
+    return keepGoingOver(Form1 ? Form1->DBGrid1 : nullptr, [stage, rowsRead](qint64 elapsed, bool stopping) {
+        return StripText(stage, rowsRead, elapsed, stopping);
+    });
+}
+
+bool ScreenWorkMonitor::keepGoingOver(QWidget* host, const std::function<QString(qint64, bool)>& text)
+{
     if (m_depth == 0 || !m_gate)
         return true;
     const qint64 now = m_clock.elapsed();
@@ -18,9 +25,9 @@ bool ScreenWorkMonitor::keepGoing(WorkStage stage, qint64 rowsRead)
     // never waits on a server.
     if (Form1 && Form1->Closed())
         return false;
-    if (now >= kStripAfterMs && now - m_lastStrip >= kStripEveryMs && Form1) {
+    if (now >= kStripAfterMs && now - m_lastStrip >= kStripEveryMs && host) {
         m_lastStrip = now;
-        m_strip.Show(Form1->DBGrid1, StripText(stage, rowsRead, now, m_gate->stopAsked()));
+        m_strip.Show(host, text(now, m_gate->stopAsked()));
     }
     m_gate->pumpEvents();
     return !m_gate->stopAsked();

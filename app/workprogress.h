@@ -9,11 +9,15 @@
 #include "query/workmonitor.h"
 
 #include <QElapsedTimer>
+#include <functional>
 #include <memory>
 
 class ScreenWorkMonitor : public WorkMonitor {
 public:
     bool keepGoing(WorkStage stage, qint64 rowsRead) override;
+    // The same for work of the window's own (reading a statement file): the
+    // strip over host says what text(elapsed ms, stopping) makes.
+    bool keepGoingOver(QWidget* host, const std::function<QString(qint64, bool)>& text);
     void beginWork() override;
     void endWork() override;
 

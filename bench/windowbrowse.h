@@ -45,7 +45,7 @@ inline void openWindow()
 
 inline void setStatement(const QString& text)
 {
-    Form1->Memo1->clear();
+    Form1->Memo1->SetText(QString());
     QTest::keyClicks(Form1->Memo1, text);
     QCoreApplication::processEvents();
 }

@@ -3,6 +3,8 @@
 // only the window; the control asks it to move and repaints on its notices.
 #pragma once
 
+#include "textsource.h"
+
 #include <QObject>
 #include <QString>
 
@@ -47,6 +49,13 @@ public:
     virtual QString CellTextStart(int windowRow, int field, qsizetype maxChars) const
     {
         return CellText(windowRow, field).left(maxChars);
+    }
+    // CellText as a source read a part at a time, for a view that shows a
+    // part of a long text (the in-place editor): a dataset that holds long
+    // values makes it at a cost that does not grow with the text's length.
+    virtual TextSourcePtr CellSource(int windowRow, int field) const
+    {
+        return WholeTextSource(CellText(windowRow, field));
     }
 
     // Moves; each stops at the first and the last row and never adds one.

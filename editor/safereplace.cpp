@@ -7,7 +7,9 @@
 
 #include <algorithm>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
@@ -31,11 +33,45 @@ bool inOurGroups(gid_t gid)
     return std::find(groups.begin(), groups.end(), gid) != groups.end();
 }
 
+// A temporary file's name is ".NAME.RANDOM.tmp": the file's name (its first
+// 200 bytes), a random number in base 36 (digits and lower-case letters).
+constexpr qsizetype kNameKept = 200;
+constexpr qsizetype kRandomDigits = 7;   // 2^32 in base 36
+
 QByteArray temporaryNameBeside(const QByteArray& target)
 {
     const qsizetype slash = target.lastIndexOf('/');
-    return target.left(slash + 1) + '.' + target.mid(slash + 1).left(200) + '.' +
+    return target.left(slash + 1) + '.' + target.mid(slash + 1).left(kNameKept) + '.' +
            QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
+}
+
+bool isTemporaryNameOf(QByteArrayView entry, QByteArrayView name)
+{
+    const QByteArray prefix = '.' + name.first(qMin(name.size(), kNameKept)).toByteArray() + '.';
+    if (!entry.startsWith(prefix) || !entry.endsWith(".tmp"))
+        return false;
+    const QByteArrayView random = entry.sliced(prefix.size(), entry.size() - prefix.size() - 4);
+    if (random.isEmpty() || random.size() > kRandomDigits)
+        return false;
+    for (const char c : random)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')))
+            return false;
+    return true;
+}
+
+// The system will not rename over the target itself: a mount point (EBUSY),
+// a target on another mount than its folder (EXDEV), or a file it does not
+// let be replaced (EPERM). Writing it in place may still work.
+bool renameRefusedForTarget(int error)
+{
+    return error == EBUSY || error == EXDEV || error == EPERM;
+}
+
+bool isMountPoint(const QByteArray& target)
+{
+    struct statx st;
+    return ::statx(AT_FDCWD, target.constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &st) == 0 &&
+           (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (st.stx_attributes & STATX_ATTR_MOUNT_ROOT);
 }
 
 // A file that nobody can see until it is linked in; -1 where the file system
@@ -87,10 +123,11 @@ bool linkUnnamed(int fd, const QByteArray& name)
 
 // Gives the complete unnamed file the target's name. A new target is linked
 // in directly; an existing one is replaced by a rename, which cannot link.
-void linkInPlaceOf(int fd, const QByteArray& target, bool targetExists, const QString& shown)
+// False when the rename over an existing target was refused for the target.
+bool linkInPlaceOf(int fd, const QByteArray& target, bool targetExists, const QString& shown)
 {
     if (!targetExists && linkUnnamed(fd, target))
-        return;
+        return true;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray name = temporaryNameBeside(target);
         if (!linkUnnamed(fd, name)) {
@@ -101,14 +138,16 @@ void linkInPlaceOf(int fd, const QByteArray& target, bool targetExists, const QS
         if (::rename(name.constData(), target.constData()) != 0) {
             const int error = errno;
             ::unlink(name.constData());
+            if (targetExists && renameRefusedForTarget(error))
+                return false;
             throw ECreateFileError(shown, error);
         }
-        return;
+        return true;
     }
     throw ECreateFileError(shown, EEXIST);
 }
 
-void replaceThroughNamedFile(const QByteArray& target, const struct stat* existing, QByteArrayView bytes,
+bool replaceThroughNamedFile(const QByteArray& target, const struct stat* existing, QByteArrayView bytes,
                              const QString& shown)
 {
     QByteArray name;
@@ -119,8 +158,14 @@ void replaceThroughNamedFile(const QByteArray& target, const struct stat* existi
         fill(temporary.get(), existing, bytes, shown);
         if (temporary.reset() != 0)
             throw EWriteFileError();
-        if (::rename(name.constData(), target.constData()) != 0)
-            throw ECreateFileError(shown, errno);
+        if (::rename(name.constData(), target.constData()) != 0) {
+            const int error = errno;
+            ::unlink(name.constData());
+            if (existing && renameRefusedForTarget(error))
+                return false;
+            throw ECreateFileError(shown, error);
+        }
+        return true;
     } catch (...) {
         temporary.reset();
         ::unlink(name.constData());
@@ -139,7 +184,7 @@ void syncFolder(const QByteArray& folder)
 
 bool ReplacingKeepsFile(const QByteArray& target, const struct stat& existing)
 {
-    if (existing.st_nlink != 1)
+    if (existing.st_nlink != 1 || isMountPoint(target))
         return false;
     const QByteArray folder = folderOf(target);
     if (::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) != 0)
@@ -152,19 +197,38 @@ bool ReplacingKeepsFile(const QByteArray& target, const struct stat& existing)
     return existing.st_uid == me && inOurGroups(existing.st_gid);
 }
 
-void SafeReplace(const QByteArray& target, const struct stat* existing, QByteArrayView bytes, const QString& shown)
+bool SafeReplace(const QByteArray& target, const struct stat* existing, QByteArrayView bytes, const QString& shown)
 {
     const QByteArray folder = folderOf(target);
     Descriptor temporary(createUnnamedIn(folder));
     if (!temporary.isOpen() && unnamedUnsupported(errno)) {
-        replaceThroughNamedFile(target, existing, bytes, shown);
+        if (!replaceThroughNamedFile(target, existing, bytes, shown))
+            return false;
     } else {
         if (!temporary.isOpen())
             throw ECreateFileError(shown, errno);
         fill(temporary.get(), existing, bytes, shown);
-        linkInPlaceOf(temporary.get(), target, existing != nullptr, shown);
+        if (!linkInPlaceOf(temporary.get(), target, existing != nullptr, shown))
+            return false;
         if (temporary.reset() != 0)
             throw EWriteFileError();
     }
     syncFolder(folder);
+    return true;
+}
+
+void RemoveLeftovers(const QByteArray& target)
+{
+    const QByteArray name = target.mid(target.lastIndexOf('/') + 1);
+    DIR* folder = ::opendir(folderOf(target).constData());
+    if (!folder)
+        return;
+    while (const struct dirent* entry = ::readdir(folder)) {
+        struct stat st;
+        if (isTemporaryNameOf(entry->d_name, name) &&
+            ::fstatat(::dirfd(folder), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_nlink == 1)
+            ::unlinkat(::dirfd(folder), entry->d_name, 0);
+    }
+    ::closedir(folder);
 }

@@ -3,8 +3,9 @@
 #include "descriptor.h"
 #include "fileerrors.h"
 #include "inplacewrite.h"
+#include "loadwatch.h"
 #include "safereplace.h"
-#include "statementtext.h"
+#include "statementread.h"
 #include "platform/memo.h"
 
 #include <QApplication>
@@ -83,7 +84,7 @@ int openExisting(const QByteArray& target)
 
 void SaveStatementFile(const TMemo& memo, const QString& path)
 {
-    WriteStatementFile(StatementBytes(memo.Text()), path);
+    WriteStatementFile(memo.AnsiText(), path);
 }
 
 void WriteStatementFile(QByteArrayView bytes, const QString& path)
@@ -110,11 +111,13 @@ void WriteStatementFile(QByteArrayView bytes, const QString& path)
     if (!S_ISREG(existingStat.st_mode)) {
         if (!writeAll(existing.get(), bytes) || existing.reset() != 0)
             throw EWriteFileError();
-    } else if (ReplacingKeepsFile(target, existingStat)) {
-        SafeReplace(target, &existingStat, bytes, shown);
-    } else {
-        WriteInPlace(existing.get(), existingStat, bytes, shown);
+        return;
     }
+    // Held locked, the file has no save of it under way: what is left of
+    // earlier ones was left by a save that was killed.
+    RemoveLeftovers(target);
+    if (!ReplacingKeepsFile(target, existingStat) || !SafeReplace(target, &existingStat, bytes, shown))
+        WriteInPlace(existing.get(), existingStat, bytes, shown);
 }
 
 void LoadStatementFile(TMemo& memo, const QString& path)
@@ -135,39 +138,41 @@ void LoadStatementFile(TMemo& memo, const QString& path)
         throw EOpenFileError(shown, errno);
     setBlocking(file.get());
 
-    // One repaint at the end, whatever happens.
-    memo.setUpdatesEnabled(false);
+    // One repaint of the text at the end, whatever happens; the progress
+    // strip over the editor still paints meanwhile.
+    memo.viewport()->setUpdatesEnabled(false);
     struct RepaintOnce {
         TMemo& memo;
         ~RepaintOnce()
         {
-            memo.setUpdatesEnabled(true);
+            memo.viewport()->setUpdatesEnabled(true);
             memo.viewport()->update();
         }
     } repaint{memo};
 
-    try {
-        // Bytes past the editor's capacity can only matter after a NUL byte
-        // ends the text, so reading stops there: memory stays bounded.
-        const qsizetype wanted = qMin<qint64>(st.st_size, TMemo::Capacity + 1);
-        QByteArray bytes(wanted, Qt::Uninitialized);
-        qsizetype got = 0;
-        while (got < wanted) {
-            const ssize_t n = ::read(file.get(), bytes.data() + got, size_t(wanted - got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                throw EOpenFileError(shown, errno);
-            if (n == 0)
-                break;  // a file that shrank: what was read is loaded
-            got += n;
+    LoadWatch* watch = CurrentLoadWatch();
+    struct Watching {
+        LoadWatch* watch;
+        explicit Watching(LoadWatch* w) : watch(w)
+        {
+            if (watch)
+                watch->beginLoad();
         }
-        bytes.truncate(got);
+        ~Watching()
+        {
+            if (watch)
+                watch->endLoad();
+        }
+    } watching(watch);
 
-        const QString text = StatementText(bytes, TMemo::Capacity);
-        if (text == memo.Text())
+    try {
+        MemoText text = ReadStatementText(file.get(), st.st_size, shown, [watch](qint64 done, qint64 total) {
+            return !watch || watch->keepLoading(done, total);
+        });
+        Q_ASSERT(text.head().isEmpty());
+        if (memo.Content().equals(text.tail()))
             return;
-        memo.SetText(text);
+        memo.SetContent(std::move(text));
     } catch (const std::bad_alloc&) {
         throw ECapacityError();
     }

@@ -2,59 +2,39 @@
 
 #include "fileerrors.h"
 #include "core/codepage.h"
+#include "platform/memotext.h"
 
-#include <array>
 #include <cstring>
-
-namespace {
-
-const QString& characterOfByte()
-{
-    static const QString table = [] {
-        std::array<char, 256> all;
-        for (int b = 0; b < 256; ++b)
-            all[b] = static_cast<char>(b);
-        return codepage::toUnicode(QByteArrayView(all.data(), all.size()));
-    }();
-    return table;
-}
-
-}  // namespace
 
 QByteArray StatementBytes(const QString& text)
 {
     return codepage::fromUnicode(text);
 }
 
-QString StatementText(QByteArrayView bytes, qsizetype capacity)
+qsizetype StatementLength(QByteArrayView bytes)
 {
     // An empty view may have no buffer at all, which memchr must not see.
-    if (const void* nul = bytes.isEmpty() ? nullptr : std::memchr(bytes.data(), 0, bytes.size()))
-        bytes = bytes.first(static_cast<const char*>(nul) - bytes.data());
+    const void* nul = bytes.isEmpty() ? nullptr : std::memchr(bytes.data(), 0, size_t(bytes.size()));
+    return nul ? static_cast<const char*>(nul) - bytes.data() : bytes.size();
+}
 
-    // Measure first, so an oversized text is refused before it is built.
-    qsizetype length = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-            ++i;
-        length += (bytes[i] == '\r' || bytes[i] == '\n') ? 2 : 1;
-        if (length > capacity)
-            throw ECapacityError();
+QString StatementText(QByteArrayView bytes, qsizetype capacity)
+{
+    // The editor's own form first (one '\n' per break), measured before the
+    // text is built, so an oversized text is refused early.
+    QByteArray folded = bytes.first(StatementLength(bytes)).toByteArray();
+    bool pendingCr = false;
+    folded.truncate(MemoText::foldLineBreaks(folded.data(), folded.data() + folded.size(), pendingCr) -
+                    folded.constData());
+    const qsizetype breaks = folded.count('\n');
+    if (folded.size() + breaks > capacity)
+        throw ECapacityError();
+    QByteArray withCrLf;
+    withCrLf.reserve(folded.size() + breaks);
+    for (const char c : folded) {
+        if (c == '\n')
+            withCrLf.append('\r');
+        withCrLf.append(c);
     }
-
-    const QString& table = characterOfByte();
-    QString text(length, Qt::Uninitialized);
-    QChar* out = text.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char b = bytes[i];
-        if (b == '\r' || b == '\n') {
-            if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-                ++i;
-            *out++ = u'\r';
-            *out++ = u'\n';
-        } else {
-            *out++ = table[static_cast<unsigned char>(b)];
-        }
-    }
-    return text;
+    return codepage::toUnicode(withCrLf);
 }

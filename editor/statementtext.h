@@ -9,6 +9,9 @@
 // The file's bytes for a text whose line breaks are CR LF.
 QByteArray StatementBytes(const QString& text);
 
+// The length of a file's bytes that hold text: up to the first NUL byte.
+qsizetype StatementLength(QByteArrayView bytes);
+
 // The text a file's bytes hold: up to the first NUL byte, with every CR LF,
 // lone CR and lone LF made CR LF. Raises ECapacityError when the text would
 // be longer than capacity characters.

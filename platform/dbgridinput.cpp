@@ -252,13 +252,12 @@ void TDBGrid::showEditor(QChar typed)
         return;
     ensureColVisible();
     const TField* field = m_col < m_fields.size() ? m_fields.at(m_col) : nullptr;
-    QString text;
+    // The value is read a part at a time: it may be a hundred megabytes.
+    TextSourcePtr text = WholeTextSource(field ? field->NullText() : QString());
     if (dataSet->WindowRowCount() > 0)
-        text = dataSet->CellText(dataSet->CurrentWindowRow(), m_col);
-    else if (field)
-        text = field->NullText();
+        text = dataSet->CellSource(dataSet->CurrentWindowRow(), m_col);
     m_editor->takesChar = [field](QChar c) { return !field || field->IsValidChar(c); };
-    m_editor->setText(text);
+    m_editor->setSource(std::move(text));
     m_editor->setAlignment((field ? field->Alignment : Qt::AlignLeft) | Qt::AlignVCenter);
     placeEditor();
     m_editor->show();

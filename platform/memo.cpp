@@ -1,44 +1,69 @@
 #include "memo.h"
 
 #include "core/codepage.h"
-#include "popupmenu.h"
 
-#include <QContextMenuEvent>
-#include <QInputMethodEvent>
-#include <QKeyEvent>
+#include <QApplication>
+#include <QClipboard>
+#include <QFocusEvent>
 #include <QMimeData>
 #include <QScrollBar>
-#include <QTextBlock>
+
+#include <cmath>
 
 namespace {
 
-// The document keeps each line break as one paragraph separator.
-constexpr QChar kBlockSeparator = QChar::ParagraphSeparator;
+// Room left before the text at its start, so that the first edits there
+// move nothing.
+constexpr qsizetype kLeadingGap = 4096;
 
-// Characters that show a line break but are no CR LF: the document would keep
-// them inside a line, where the code page has no byte for them.
+// Characters that show a line break but are no CR LF: the code page has no
+// byte for them.
 bool isForeignLineBreak(QChar c)
 {
     return c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == QChar(0x0085);
 }
 
-bool isReturnKey(const QKeyEvent* event)
+// The editor's form of a text: code page bytes, one '\n' per line break.
+QByteArray editorBytes(const QString& text)
 {
-    const Qt::KeyboardModifiers others =
-        event->modifiers() & ~(Qt::ShiftModifier | Qt::ControlModifier | Qt::KeypadModifier);
-    return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && others == Qt::NoModifier;
+    QByteArray bytes = codepage::fromUnicode(TMemo::Representable(text));
+    bool pendingCr = false;
+    char* end = MemoText::foldLineBreaks(bytes.data(), bytes.data() + bytes.size(), pendingCr);
+    bytes.truncate(end - bytes.constData());
+    return bytes;
+}
+
+// The text read back: CR LF for every line break.
+QByteArray withCrLf(QByteArrayView bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size() + bytes.count('\n'));
+    for (qsizetype from = 0;;) {
+        const qsizetype at = bytes.indexOf('\n', from);
+        if (at < 0) {
+            out.append(bytes.sliced(from));
+            return out;
+        }
+        out.append(bytes.sliced(from, at - from)).append("\r\n", 2);
+        from = at + 1;
+    }
 }
 
 }  // namespace
 
-TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent)
+TMemo::TMemo(QWidget* parent)
+    : QAbstractScrollArea(parent), m_advances(std::make_unique<CharAdvances>(font())), m_widths(*m_advances)
 {
-    setLineWrapMode(QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setTabChangesFocus(true);
-    hideSelectionWhileUnfocused();
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAcceptDrops(true);
+    remeasure();
 }
+
+TMemo::~TMemo() = default;
 
 QString TMemo::Representable(const QString& text)
 {
@@ -59,168 +84,279 @@ QString TMemo::Representable(const QString& text)
 
 QString TMemo::Text() const
 {
-    // The raw text, not toPlainText(): that turns the no-break space (a
-    // character of the code page) into a blank.
-    const QString raw = document()->toRawText();
-    // One pass: QString::replace with a longer text moves the rest of the
-    // string once per batch of matches, quadratic over a million lines.
-    QString text;
-    text.reserve(raw.size() + raw.count(kBlockSeparator));
-    qsizetype from = 0;
-    for (qsizetype at; (at = raw.indexOf(kBlockSeparator, from)) >= 0; from = at + 1) {
-        text.append(QStringView(raw).sliced(from, at - from));
-        text.append(u"\r\n");
-    }
-    text.append(QStringView(raw).sliced(from));
-    return text;
+    return codepage::toUnicode(AnsiText());
+}
+
+QByteArray TMemo::AnsiText() const
+{
+    QByteArray out = withCrLf(m_text.head());
+    out.append(withCrLf(m_text.tail()));
+    return out;
 }
 
 void TMemo::SetText(const QString& text)
 {
-    setPlainText(Representable(text));
-    moveCursor(QTextCursor::Start);
-    horizontalScrollBar()->setValue(0);
+    QByteArray storage(kLeadingGap, Qt::Uninitialized);
+    storage.append(editorBytes(text));
+    SetContent(MemoText(std::move(storage), kLeadingGap));
+}
+
+void TMemo::SetContent(MemoText text)
+{
+    m_text = std::move(text);
+    m_widths.reset(m_text, *m_advances);
+    m_undo.clear();
+    m_caret = m_anchor = 0;
+    m_goalX = -1;
+    updateScrollBars();
     verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    restartBlink();
+    viewport()->update();
 }
 
 QStringList TMemo::Lines() const
 {
-    QStringList lines = document()->toRawText().split(kBlockSeparator);
-    if (lines.back().isEmpty())
-        lines.removeLast();
+    QStringList lines;
+    for (const QByteArray& line : AnsiLines())
+        lines << codepage::toUnicode(line);
     return lines;
 }
 
 QList<QByteArray> TMemo::AnsiLines() const
 {
     QList<QByteArray> lines;
-    for (const QString& line : Lines())
-        lines << codepage::fromUnicode(line);
+    const int count = m_text.lineCount() - (m_text.lineLength(m_text.lineCount() - 1) == 0 ? 1 : 0);
+    lines.reserve(count);
+    for (int line = 0; line < count; ++line)
+        lines << m_text.mid(m_text.lineStart(line), m_text.lineLength(line));
     return lines;
+}
+
+QString TMemo::SelText() const
+{
+    return codepage::toUnicode(withCrLf(m_text.mid(SelStart(), SelLength())));
+}
+
+void TMemo::Select(qsizetype anchor, qsizetype caret)
+{
+    m_anchor = qBound<qsizetype>(0, anchor, m_text.size());
+    moveCaret(caret, true);
+}
+
+void TMemo::SelectAll()
+{
+    m_anchor = 0;
+    moveCaret(m_text.size(), true);
 }
 
 void TMemo::SetSelText(const QString& text)
 {
-    // Switching the undo memory off and on again empties it.
-    setUndoRedoEnabled(false);
-    QTextCursor cursor = textCursor();
-    cursor.insertText(Representable(text));
-    setTextCursor(cursor);
-    setUndoRedoEnabled(true);
-    ensureCursorVisible();
+    replaceSelection(editorBytes(text), MemoUndo::Kind::Other);
+    // Without an undo record, and the memory held before is gone too.
+    m_undo.clear();
 }
 
-void TMemo::contextMenuEvent(QContextMenuEvent* event)
+void TMemo::Undo()
 {
-    if (!PopupMenu) {
-        QPlainTextEdit::contextMenuEvent(event);
-        return;
+    if (const MemoUndo::Step* step = m_undo.undo()) {
+        apply(step->position, step->inserted.size(), step->removed);
+        m_anchor = step->anchorBefore;
+        moveCaret(step->caretBefore, true);
     }
-    event->accept();
-    if (!PopupMenu->AutoPopup)
-        return;
-    const bool fromMouse = event->reason() == QContextMenuEvent::Mouse;
-    // The editor takes the focus before the menu opens; caret and selection stay.
-    setFocus(fromMouse ? Qt::MouseFocusReason : Qt::OtherFocusReason);
-    PopupMenu->Popup(fromMouse ? event->globalPos() : viewport()->mapToGlobal(QPoint(0, 0)));
 }
 
-void TMemo::openPopupFromKeyboard()
+void TMemo::Redo()
 {
-    const QPoint at = viewport()->mapTo(this, QPoint(0, 0));
-    QContextMenuEvent request(QContextMenuEvent::Keyboard, at, mapToGlobal(at));
-    contextMenuEvent(&request);
+    if (const MemoUndo::Step* step = m_undo.redo()) {
+        apply(step->position, step->removed.size(), step->inserted);
+        moveCaret(step->position + step->inserted.size(), false);
+    }
 }
 
-void TMemo::keyPressEvent(QKeyEvent* event)
+void TMemo::CopyToClipboard() const
 {
-    // Qt turns only the context-menu key into a menu request on every platform.
-    if (event->key() == Qt::Key_F10 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
-        event->accept();
-        openPopupFromKeyboard();
-        return;
-    }
-    if (isReturnKey(event)) {
-        // With Shift the edit control would enter a line separator, with Ctrl
-        // nothing: every such key gives the one line break the text knows.
-        QKeyEvent plain(event->type(), event->key(), event->modifiers() & Qt::KeypadModifier, QStringLiteral("\r"),
-                        event->isAutoRepeat(), event->count());
-        QPlainTextEdit::keyPressEvent(&plain);
-        event->setAccepted(plain.isAccepted());
-        return;
-    }
-    const QString typed = event->text();
-    const QString entered = Representable(typed);
-    if (entered == typed) {
-        QPlainTextEdit::keyPressEvent(event);
-        return;
-    }
-    // The edit control takes no control character as typed text.
-    if (entered.contains(u'\r')) {
-        event->accept();
-        insertPlainText(entered);
-        return;
-    }
-    QKeyEvent filtered(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
-                       event->nativeVirtualKey(), event->nativeModifiers(), entered, event->isAutoRepeat(),
-                       event->count());
-    QPlainTextEdit::keyPressEvent(&filtered);
-    event->setAccepted(filtered.isAccepted());
+    if (SelLength() > 0)
+        QGuiApplication::clipboard()->setText(SelText());
 }
 
-void TMemo::inputMethodEvent(QInputMethodEvent* event)
+void TMemo::CutToClipboard()
 {
-    const QString entered = Representable(event->commitString());
-    if (entered == event->commitString()) {
-        QPlainTextEdit::inputMethodEvent(event);
+    if (SelLength() == 0)
         return;
-    }
-    QInputMethodEvent filtered(event->preeditString(), event->attributes());
-    filtered.setCommitString(entered, event->replacementStart(), event->replacementLength());
-    QPlainTextEdit::inputMethodEvent(&filtered);
-    event->setAccepted(filtered.isAccepted());
+    CopyToClipboard();
+    replaceSelection(QByteArray(), MemoUndo::Kind::Other);
+}
+
+void TMemo::PasteFromClipboard()
+{
+    insertFromMimeData(QGuiApplication::clipboard()->mimeData());
 }
 
 void TMemo::insertFromMimeData(const QMimeData* source)
 {
-    // Paste and drop: only text enters, as the code page holds it. Without
-    // text on the clipboard nothing changes, not even the selection.
+    // Without text on the clipboard nothing changes, not even the selection.
     if (!source || !source->hasText())
         return;
     const QString text = source->text();
-    if (text.isEmpty())
+    if (!text.isEmpty())
+        insertTyped(text, MemoUndo::Kind::Other);
+}
+
+void TMemo::SetCaretWidth(int width)
+{
+    m_caretWidth = qMax(0, width);
+    updateScrollBars();
+    viewport()->update();
+}
+
+void TMemo::insertTyped(const QString& text, MemoUndo::Kind kind)
+{
+    replaceSelection(editorBytes(text), kind);
+}
+
+void TMemo::replaceSelection(const QByteArray& bytes, MemoUndo::Kind kind)
+{
+    replace(SelStart(), SelStart() + SelLength(), bytes, kind);
+}
+
+void TMemo::replace(qsizetype from, qsizetype to, const QByteArray& bytes, MemoUndo::Kind kind)
+{
+    // Read back, each line break is two characters.
+    const qsizetype grows = bytes.size() + bytes.count('\n') - (to - from);
+    if (m_text.size() + m_text.lineCount() - 1 + grows > Capacity) {
+        QApplication::beep();
         return;
-    QMimeData plain;
-    plain.setText(Representable(text));
-    QPlainTextEdit::insertFromMimeData(&plain);
+    }
+    MemoUndo::Step step;
+    step.position = from;
+    step.removed = m_text.mid(from, to - from);
+    step.inserted = bytes;
+    step.anchorBefore = m_anchor;
+    step.caretBefore = m_caret;
+    step.kind = kind;
+    m_undo.record(std::move(step));
+    apply(from, to - from, bytes);
+    moveCaret(from + bytes.size(), false);
+}
+
+void TMemo::apply(qsizetype position, qsizetype removed, const QByteArray& inserted)
+{
+    m_widths.update(m_text, m_text.replace(position, removed, inserted));
+    updateScrollBars();
+    viewport()->update();
+}
+
+void TMemo::moveCaret(qsizetype caret, bool keepAnchor)
+{
+    m_caret = qBound<qsizetype>(0, caret, m_text.size());
+    m_goalX = -1;
+    if (!keepAnchor)
+        m_anchor = m_caret;
+    scrollToCaret();
+    restartBlink();
+    viewport()->update();
+}
+
+void TMemo::remeasure()
+{
+    m_advances = std::make_unique<CharAdvances>(font());
+    m_lineHeight = qMax(1, QFontMetrics(m_advances->font()).height());
+    m_widths.reset(m_text, *m_advances);
+    updateScrollBars();
+    viewport()->update();
+}
+
+void TMemo::restartBlink()
+{
+    m_caretShown = true;
+    const int flash = QApplication::cursorFlashTime();
+    if (hasFocus() && flash > 0)
+        m_blink.start(flash / 2, this);
+    else
+        m_blink.stop();
+}
+
+void TMemo::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_blink.timerId())
+        return QAbstractScrollArea::timerEvent(event);
+    m_caretShown = !m_caretShown;
+    viewport()->update(CaretRect().adjusted(-1, 0, 1, 0));
+}
+
+void TMemo::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollBars();
+}
+
+void TMemo::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void TMemo::changeEvent(QEvent* event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        remeasure();
+}
+
+void TMemo::focusInEvent(QFocusEvent* event)
+{
+    m_selectionShown = true;
+    restartBlink();
+    viewport()->update();
+    QAbstractScrollArea::focusInEvent(event);
 }
 
 void TMemo::focusOutEvent(QFocusEvent* event)
 {
     // While the context menu is open the editor still owns the focus: its
     // selection stays visible for the entry that will replace it.
-    if (event->reason() == Qt::PopupFocusReason) {
-        event->accept();
-        return;
-    }
-    QPlainTextEdit::focusOutEvent(event);
+    if (event->reason() != Qt::PopupFocusReason)
+        m_selectionShown = false;
+    m_blink.stop();
+    m_caretShown = false;
+    viewport()->update();
+    QAbstractScrollArea::focusOutEvent(event);
 }
 
-void TMemo::changeEvent(QEvent* event)
+void TMemo::updateScrollBars()
 {
-    QPlainTextEdit::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && !m_adjustingPalette)
-        hideSelectionWhileUnfocused();
+    const int lines = visibleLines();
+    QScrollBar* vertical = verticalScrollBar();
+    vertical->setRange(0, qMax(0, m_text.lineCount() - lines));
+    vertical->setPageStep(lines);
+    vertical->setSingleStep(1);
+
+    // The widest line's end, with the caret after it, just fits at the end.
+    const double reach = ContentMargin + m_widths.widest(m_text) + m_caretWidth - viewport()->width();
+    const double pixels = std::max(0.0, std::ceil(reach));
+    m_horizontalUnit = 1;
+    while (pixels / m_horizontalUnit > double(1 << 30))
+        m_horizontalUnit *= 2;
+    QScrollBar* horizontal = horizontalScrollBar();
+    horizontal->setRange(0, int(std::ceil(pixels / m_horizontalUnit)));
+    horizontal->setPageStep(qMax(1, viewport()->width() / m_horizontalUnit));
+    horizontal->setSingleStep(qMax(1, 20 / m_horizontalUnit));
 }
 
-void TMemo::hideSelectionWhileUnfocused()
+void TMemo::scrollToCaret()
 {
-    // The selection is drawn in the inactive colours while the editor lacks
-    // the focus; drawing it as plain text hides it without losing it.
-    m_adjustingPalette = true;
-    QPalette pal = palette();
-    pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Inactive, QPalette::Base));
-    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Inactive, QPalette::Text));
-    setPalette(pal);
-    m_adjustingPalette = false;
+    const int line = m_text.lineOf(m_caret);
+    QScrollBar* vertical = verticalScrollBar();
+    if (line < vertical->value())
+        vertical->setValue(line);
+    else if (line >= vertical->value() + visibleLines())
+        vertical->setValue(line - visibleLines() + 1);
+
+    const double left = ContentMargin + caretX();   // in the content, from its left edge
+    const double offset = horizontalOffset();
+    QScrollBar* horizontal = horizontalScrollBar();
+    if (left - ContentMargin < offset)
+        horizontal->setValue(int(std::floor((left - ContentMargin) / m_horizontalUnit)));
+    else if (left + m_caretWidth - offset > viewport()->width())
+        horizontal->setValue(int(std::ceil((left + m_caretWidth - viewport()->width()) / m_horizontalUnit)));
 }

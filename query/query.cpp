@@ -207,6 +207,12 @@ QString TQuery::CellTextStart(int windowRow, int field, qsizetype maxChars) cons
     return value ? m_fields[size_t(field)]->TextStart(*value, maxChars) : QString();
 }
 
+TextSourcePtr TQuery::CellSource(int windowRow, int field) const
+{
+    const Value* value = cellValue(windowRow, field);
+    return value ? m_fields[size_t(field)]->Source(*value) : WholeTextSource(QString());
+}
+
 // The one line of an empty result holds a null in every field.
 const Value* TQuery::cellValue(int windowRow, int field) const
 {

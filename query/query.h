@@ -65,6 +65,7 @@ public:
     int CurrentWindowRow() const override;
     QString CellText(int windowRow, int field) const override;
     QString CellTextStart(int windowRow, int field, qsizetype maxChars) const override;
+    TextSourcePtr CellSource(int windowRow, int field) const override;
     void MoveBy(int rows) override;
     void First() override;
     void Last() override;

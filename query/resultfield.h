@@ -24,6 +24,9 @@ public:
     // can show of a long text. Never ends in half a surrogate pair.
     virtual QString TextStart(const Value& value, qsizetype maxChars) const;
     static QString TextCut(QString text, qsizetype maxChars);
+    // Text(value) to be read a part at a time. A kind whose text of a long
+    // value is the value as stored gives it without decoding it whole.
+    virtual TextSourcePtr Source(const Value& value) const { return WholeTextSource(Text(value)); }
 
     // A value as stored: integers in full, reals in the general number format,
     // text as held, bytes as an X'..' literal (the first 1024 bytes).

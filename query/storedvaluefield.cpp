@@ -20,3 +20,8 @@ bool TStoredValueField::IsValidChar(QChar c) const
 {
     return m_guessed->IsValidChar(c);
 }
+
+TextSourcePtr TStoredValueField::Source(const Value& value) const
+{
+    return value.type == Value::Type::Text ? Utf8TextSource(value.bytes) : ResultField::Source(value);
+}

@@ -13,6 +13,8 @@ public:
 
     // Text as text, numbers as numbers, bytes as "(BLOB)", null as empty.
     QString Text(const Value& value) const override;
+    // A text value as stored: decoded a part at a time.
+    TextSourcePtr Source(const Value& value) const override;
     bool IsValidChar(QChar c) const override;
 
 private:

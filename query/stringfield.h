@@ -8,6 +8,8 @@ public:
     // size: the declared length in characters; the default width.
     explicit TStringField(int size);
     QString Text(const Value& value) const override;
+    // A text value as stored: decoded a part at a time.
+    TextSourcePtr Source(const Value& value) const override;
 
     int Size() const { return m_size; }
 

@@ -5,6 +5,7 @@
 #include "app/Unit1.h"
 #include "app/sessionuser.h"
 #include "app/workprogress.h"
+#include "platform/filedialog.h"
 #include "platform/messagebox.h"
 #include "query/session.h"
 #include "tests/app/windowwork.h"
@@ -23,10 +24,11 @@ namespace {
 // Rows 1, 2, 3, ... without end: a result no read can finish.
 const QString kEndless = QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c) SELECT i FROM c");
 
-// What the progress strip over the grid says now; empty while it is hidden.
-QString stripText()
+// What the progress strip over the grid (or another control) says now; empty
+// while it is hidden.
+QString stripText(QWidget* over = nullptr)
 {
-    for (QLabel* strip : Form1->DBGrid1->findChildren<QLabel*>(QStringLiteral("WorkStrip")))
+    for (QLabel* strip : (over ? over : Form1->DBGrid1)->findChildren<QLabel*>(QStringLiteral("WorkStrip")))
         if (strip->isVisible())
             return strip->text();
     return QString();
@@ -104,6 +106,7 @@ private slots:
     void moveStoppedKeepsWindowAndGoesOn();
     void closeWaitsForTheWork_data();
     void closeWaitsForTheWork();
+    void openingStoppedByEsc();
     void stripSaysStoppingOnceEscIsPressed();
     void stripTexts_data();
     void stripTexts();
@@ -315,6 +318,59 @@ void tst_longwork::closeWaitsForTheWork()
     QCOMPARE(count("big"), rowsWritten);
     QTRY_VERIFY(!Form1->isVisible());
     QCOMPARE(m_shown.size(), 1);
+}
+
+// Opening a large file used to freeze the window until it was read. A read
+// that lasts shows the strip over the editor, and Esc stops it with the
+// editor as it was; a slow disk is stood in for by a pause while it paints.
+void tst_longwork::openingStoppedByEsc()
+{
+    Form1->show();   // a test before closes it
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    const QString path = m_folder.filePath(QStringLiteral("large.sql"));
+    const QByteArray line = QByteArray("SELECT 1;").repeated(10) + "\r\n";
+    const int lines = (64 << 20) / line.size();
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(line.repeated(lines)) > 0);
+    }
+    SetFileDialogInterceptor([&path](const TFileDialog&) { return std::optional<FileDialogChoice>({path, 1}); });
+    const auto noDialog = qScopeGuard([] { SetFileDialogInterceptor({}); });
+    TMemo* memo = Form1->Memo1;
+    memo->SetText(QStringLiteral("SELECT 'kept'"));
+    memo->setFocus();
+    QTest::keyClicks(memo, QStringLiteral("x"));
+    memo->Select(3, 5);
+
+    QString stripDuring;
+    PaintCounter stripPaints;
+    at(0, [&] {
+        QThread::msleep(600);
+        at(0, [&] {
+            stripDuring = stripText(memo);
+            for (QLabel* strip : memo->findChildren<QLabel*>(QStringLiteral("WorkStrip")))
+                strip->installEventFilter(&stripPaints);
+            m_work.pressEscAt(50);
+        });
+    });
+    QTest::mouseClick(Form1->Button6, Qt::LeftButton);
+    QVERIFY2(stripDuring.startsWith(QStringLiteral("Чтение файла: ")), qPrintable(stripDuring));
+    QVERIFY2(stripDuring.endsWith(QStringLiteral("Esc — остановить")), qPrintable(stripDuring));
+    // Painted over the editor while the editor's text waits for the end.
+    QVERIFY(stripPaints.paints > 0);
+    QCOMPARE(stripText(memo), QString());
+    QCOMPARE(memo->Text(), QStringLiteral("xSELECT 'kept'"));
+    QCOMPARE(memo->AnchorPos(), 3);
+    QCOMPARE(memo->CaretPos(), 5);
+    QVERIFY(memo->CanUndo());
+    QCOMPARE(m_shown, QStringList());   // the user's own stop: nothing to report
+
+    // Unstopped, the file is read whole.
+    QTest::mouseClick(Form1->Button6, Qt::LeftButton);
+    QCOMPARE(memo->Content().lineCount(), lines + 1);
+    QCOMPARE(memo->Lines().first(), QString::fromLatin1(line.chopped(2)));
+    QVERIFY(!memo->CanUndo());
 }
 
 // Work may go on for a moment after Esc (a server answering the cancel, a

@@ -311,7 +311,7 @@ private slots:
     {
         showForm();
         Form1->Button4->OnClick = [](QObject*) {
-            Form1->Memo1->setPlainText(QStringLiteral("select 1"));
+            Form1->Memo1->SetText(QStringLiteral("select 1"));
             throw Exception(QStringLiteral("Clipboard is locked"));
         };
         QTest::mouseClick(Form1->Button4, Qt::LeftButton);
@@ -319,7 +319,7 @@ private slots:
         QCOMPARE(m_shown.front().caption, QStringLiteral("Velmora 1.0"));
         QCOMPARE(m_shown.front().text, QStringLiteral("Clipboard is locked."));
         QCOMPARE(m_shown.front().icon, QMessageBox::Critical);
-        QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("select 1"));
+        QCOMPARE(Form1->Memo1->Text(), QStringLiteral("select 1"));
         QVERIFY(Form1->isVisible());
 
         QTest::mouseClick(Form1->Button2, Qt::LeftButton);
@@ -343,7 +343,7 @@ private slots:
         QPointer<QWidget> memo = Form1->Memo1;
         QTimer::singleShot(0, Form1, [byButton] {
             QVERIFY(QTest::qWaitForWindowExposed(Form1));
-            Form1->Memo1->setPlainText(QStringLiteral("unsaved text"));
+            Form1->Memo1->SetText(QStringLiteral("unsaved text"));
             if (byButton)
                 QTest::mouseClick(Form1->Button3, Qt::LeftButton);
             else

@@ -132,7 +132,7 @@ void tst_soak::initTestCase()
     m_snippets = {Form1->SELECT1, Form1->FROM1, Form1->WHERE1, Form1->CREATETABLE1, Form1->N4, Form1->LIKE1};
     m_snippetTexts = {"SELECT", "FROM", "WHERE", "CREATE TABLE ();", "=", "LIKE"};
     m_doc = memo()->Text().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    m_pos = memo()->textCursor().position();
+    m_pos = memo()->CaretPos();
 }
 
 void tst_soak::cleanupTestCase()
@@ -251,7 +251,7 @@ void tst_soak::step()
         QTest::mouseClick(form()->Button6, Qt::LeftButton);
         if (m_saved[name] != m_doc) {
             m_doc = m_saved[name];
-            m_pos = memo()->textCursor().position();
+            m_pos = memo()->CaretPos();
         }
     }
 }
@@ -265,7 +265,7 @@ void tst_soak::checkInvariants()
     QVERIFY(form()->isVisible());
 
     QCOMPARE(memo()->Text(), QString(m_doc).replace(u'\n', QStringLiteral("\r\n")));
-    QCOMPARE(memo()->textCursor().position(), m_pos);
+    QCOMPARE(memo()->CaretPos(), m_pos);
     QCOMPARE(memo()->width(), qMax(0, form()->OuterWidth() - 25));
 
     QCOMPARE(m_shown.size(), m_expectedMessages);

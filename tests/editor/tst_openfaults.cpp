@@ -6,6 +6,7 @@
 #include "editor/fileerrors.h"
 #include "editor/statementtext.h"
 #include "tests/childprocess.h"
+#include "tests/processmemory.h"
 #include "tests/testapplication.h"
 
 #include <QDir>
@@ -108,15 +109,47 @@ private slots:
         QCOMPARE(bytesOf(path("secret.sql")), QByteArray("SELECT 'secret'"));
     }
 
-    void hundredMegabyteFile()
+    // Large files used to freeze the window for a minute and more: 100 MB of
+    // lines took 34 s, a 50 MB line 81 s and 2 GB, and was drawn as a black
+    // bar. Each is loaded whole in at most four times its size, drawn as
+    // text, and saved back byte for byte.
+    void largeFile_data()
     {
-        // 100 MB of lines, loaded whole, and saved back byte for byte.
-        const QByteArray line = QByteArray("SELECT * FROM t WHERE a = 1 -- ").append(QByteArray(67, 'x')).append("\r\n");
-        QCOMPARE(line.size(), 100);
-        const QByteArray bytes = line.repeated(1000 * 1000);
+        QTest::addColumn<QByteArray>("line");   // one line, with its break
+        QTest::addColumn<int>("count");
+        const QByteArray ordinary = QByteArray("SELECT * FROM t WHERE a = 1 -- ").append(QByteArray(67, 'x')).append("\r\n");
+        QTest::newRow("100 MB of ordinary lines") << ordinary << 1000 * 1000;
+        const QByteArray values = QByteArray("(1234, '\xCF\xF0\xE8\xE2\xE5\xF2', 5.5),\t");
+        QTest::newRow("100 MB of 1 MB lines, as a dump has")
+            << QByteArray("INSERT INTO t VALUES ").append(values.repeated((1 << 20) / values.size())).append("\r\n")
+            << 100;
+        QTest::newRow("50 MB in one line") << values.repeated(50 * 1000 * 1000 / values.size()) << 1;
+    }
+    void largeFile()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(int, count);
+        QByteArray bytes = line.repeated(count);
+        if (line.endsWith("\r\n"))
+            bytes.chop(2);   // nothing after the last line
         writeBytes(path("big.sql"), bytes);
+
+        const qint64 base = processmemory::resetPeak();
         QCOMPARE(open(path("big.sql")), QString());
-        QCOMPARE(memo()->Text().size(), bytes.size());
+        const qint64 growth = processmemory::peakGrowth(base);
+        QVERIFY2(growth <= 4 * bytes.size(), qPrintable(QString::number(growth >> 20) + " MB"));
+        QCOMPARE(memo()->AnsiText().size(), bytes.size());
+        QVERIFY(memo()->AnsiText() == bytes);
+
+        // Drawn as the same text would be without what lies out of view.
+        const QImage shown = memo()->viewport()->grab().toImage();
+        QByteArray start;
+        for (const QByteArray& each : bytes.left(60 * line.size()).split('\n').mid(0, 50))
+            start += each.left(1000) + '\n';
+        memo()->SetText(StatementText(start, TMemo::Capacity));
+        QCOMPARE(memo()->viewport()->grab().toImage(), shown);
+
+        QCOMPARE(open(path("big.sql")), QString());
         QCOMPARE(save(path("again.sql")), QString());
         QVERIFY(bytesOf(path("again.sql")) == bytes);
     }

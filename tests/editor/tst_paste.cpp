@@ -17,10 +17,7 @@ class TestPaste : public QObject {
     TMemo* memo() const { return m_form->Memo1; }
     void select(int anchor, int position)
     {
-        QTextCursor cursor = memo()->textCursor();
-        cursor.setPosition(anchor);
-        cursor.setPosition(position, QTextCursor::KeepAnchor);
-        memo()->setTextCursor(cursor);
+        memo()->Select(anchor, position);
     }
 
 private slots:
@@ -57,10 +54,10 @@ private slots:
         QGuiApplication::clipboard()->setText(clipboard);
         m_form->Button4Click(m_form->Button4);
         QCOMPARE(memo()->Text(), after);
-        QCOMPARE(memo()->textCursor().position(), caret);
-        QVERIFY(!memo()->textCursor().hasSelection());
+        QCOMPARE(memo()->CaretPos(), caret);
+        QVERIFY(memo()->SelLength() == 0);
         // An ordinary edit: Undo takes it back.
-        memo()->undo();
+        memo()->Undo();
         QCOMPARE(memo()->Text(), before);
     }
 
@@ -91,9 +88,9 @@ private slots:
         select(8, 9);
         m_form->Button4Click(m_form->Button4);
         QCOMPARE(memo()->Text(), QStringLiteral("ySELECT x FROM T"));
-        QCOMPARE(memo()->textCursor().anchor(), 8);
-        QCOMPARE(memo()->textCursor().position(), 9);
-        memo()->undo();  // the typed "y" is still the last edit
+        QCOMPARE(memo()->AnchorPos(), 8);
+        QCOMPARE(memo()->CaretPos(), 9);
+        memo()->Undo();  // the typed "y" is still the last edit
         QCOMPARE(memo()->Text(), QStringLiteral("SELECT x FROM T"));
     }
 

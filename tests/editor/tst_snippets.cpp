@@ -55,8 +55,8 @@ class TestSnippets : public QObject {
     struct Opened {
         QPoint at;
         QWidget* focus = nullptr;
-        int anchor = -1;
-        int position = -1;
+        qsizetype anchor = -1;
+        qsizetype position = -1;
     };
     QList<Opened> m_opened;
     QString m_choice;  // item the user picks from the menu, empty: closes it
@@ -65,10 +65,7 @@ class TestSnippets : public QObject {
     void choose(const char* item) { m_form->findChild<TMenuItem*>(item)->Click(); }
     void select(int anchor, int position)
     {
-        QTextCursor cursor = memo()->textCursor();
-        cursor.setPosition(anchor);
-        cursor.setPosition(position, QTextCursor::KeepAnchor);
-        memo()->setTextCursor(cursor);
+        memo()->Select(anchor, position);
     }
     void showActive()
     {
@@ -84,8 +81,8 @@ private slots:
         m_opened.clear();
         m_choice.clear();
         SetPopupInterceptor([this](TPopupMenu*, const QPoint& at) {
-            m_opened << Opened{at, QApplication::focusWidget(), memo()->textCursor().anchor(),
-                               memo()->textCursor().position()};
+            m_opened << Opened{at, QApplication::focusWidget(), memo()->AnchorPos(),
+                               memo()->CaretPos()};
             if (!m_choice.isEmpty())
                 choose(m_choice.toLatin1().constData());
         });
@@ -135,8 +132,8 @@ private slots:
         for (const QString& item : chosen)
             choose(item.toLatin1().constData());
         QCOMPARE(memo()->Text(), after);
-        QCOMPARE(memo()->textCursor().position(), caret);
-        QVERIFY(!memo()->textCursor().hasSelection());
+        QCOMPARE(memo()->CaretPos(), caret);
+        QVERIFY(memo()->SelLength() == 0);
     }
 
     void everyEntryInsertsItsText_data()
@@ -154,19 +151,19 @@ private slots:
         choose(item.toLatin1().constData());
         QCOMPARE(memo()->Text(), text);
         QVERIFY(!memo()->Text().contains(u'&'));
-        QCOMPARE(memo()->textCursor().position(), text.size());
-        QVERIFY(!memo()->document()->isUndoAvailable());
+        QCOMPARE(memo()->CaretPos(), text.size());
+        QVERIFY(!memo()->CanUndo());
     }
 
     void undoDoesNotTakeASnippetBack()
     {
         memo()->setFocus();
         QTest::keyClicks(memo(), "abc ");
-        QVERIFY(memo()->document()->isUndoAvailable());
+        QVERIFY(memo()->CanUndo());
         choose("SELECT1");
-        QVERIFY(!memo()->document()->isUndoAvailable());
+        QVERIFY(!memo()->CanUndo());
         QTest::keyClick(memo(), Qt::Key_Z, Qt::ControlModifier);
-        memo()->undo();
+        memo()->Undo();
         QCOMPARE(memo()->Text(), QStringLiteral("abc SELECT"));
     }
 
@@ -177,11 +174,11 @@ private slots:
         for (int i = 0; i < 60; ++i)
             text += QStringLiteral("SELECT %1\r\n").arg(i);
         memo()->SetText(text);
-        memo()->moveCursor(QTextCursor::End);
+        memo()->Select(memo()->Content().size(), memo()->Content().size());
         memo()->verticalScrollBar()->setValue(0);
-        QVERIFY(!memo()->viewport()->rect().contains(memo()->cursorRect()));
+        QVERIFY(!memo()->viewport()->rect().contains(memo()->CaretRect()));
         choose("WHERE1");
-        QVERIFY(memo()->viewport()->rect().contains(memo()->cursorRect()));
+        QVERIFY(memo()->viewport()->rect().contains(memo()->CaretRect()));
     }
 
     void menuHoldsTheTable()
@@ -293,7 +290,7 @@ private slots:
         QCOMPARE(m_opened[0].position, position);
         QCOMPARE(m_opened[0].at, global);
         QCOMPARE(memo()->Text(), after);
-        QCOMPARE(memo()->textCursor().position(), caret);
+        QCOMPARE(memo()->CaretPos(), caret);
         QCOMPARE(QApplication::focusWidget(), memo());
     }
 
@@ -312,7 +309,7 @@ private slots:
             text += QStringLiteral("SELECT %1 FROM a_long_table_name\r\n").arg(i);
         memo()->SetText(text);
         memo()->setFocus();
-        memo()->moveCursor(QTextCursor::End);  // the caret far from the corner
+        memo()->Select(memo()->Content().size(), memo()->Content().size());  // the caret far from the corner
         if (request == "menu key") {
             QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5), memo()->mapToGlobal(QPoint(5, 5)));
             QApplication::sendEvent(memo(), &key);

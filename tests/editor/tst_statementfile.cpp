@@ -15,6 +15,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -256,7 +258,7 @@ private slots:
         QCOMPARE(open(path("in.sql")), QString());
         QCOMPARE(memo()->Text(), text);
         QCOMPARE(memo()->Lines(), lines);
-        QVERIFY(memo()->updatesEnabled());
+        QVERIFY(memo()->viewport()->updatesEnabled());
         QCOMPARE(save(path("out.sql")), QString());
         QCOMPARE(bytesOf(path("out.sql")), savedAgain);
     }
@@ -280,40 +282,37 @@ private slots:
     void sameContentChangesNothing()
     {
         const QString text = showEditedText();
-        QTextCursor selection = memo()->textCursor();
-        selection.setPosition(130);
-        selection.setPosition(140, QTextCursor::KeepAnchor);
-        memo()->setTextCursor(selection);
+        memo()->Select(130, 140);
         memo()->verticalScrollBar()->setValue(40);
         memo()->horizontalScrollBar()->setValue(25);
-        WriteStatementFile(StatementBytes(memo()->Text()), path("same.sql"));
+        WriteStatementFile(memo()->AnsiText(), path("same.sql"));
 
         QCOMPARE(open(path("same.sql")), QString());
-        QCOMPARE(memo()->textCursor().anchor(), 130);
-        QCOMPARE(memo()->textCursor().position(), 140);
+        QCOMPARE(memo()->AnchorPos(), 130);
+        QCOMPARE(memo()->CaretPos(), 140);
         QCOMPARE(memo()->verticalScrollBar()->value(), 40);
         QCOMPARE(memo()->horizontalScrollBar()->value(), 25);
-        QVERIFY(memo()->document()->isUndoAvailable());
-        memo()->undo();
+        QVERIFY(memo()->CanUndo());
+        memo()->Undo();
         QCOMPARE(memo()->Text(), text);
     }
 
     void differentContentStartsAfresh()
     {
         const QString text = showEditedText();
-        memo()->moveCursor(QTextCursor::End);
+        memo()->Select(memo()->Content().size(), memo()->Content().size());
         memo()->horizontalScrollBar()->setValue(25);
         QVERIFY(memo()->verticalScrollBar()->value() > 0);
         writeBytes(path("other.sql"), text.toLatin1() + "SELECT 'last'");
 
         QCOMPARE(open(path("other.sql")), QString());
         QCOMPARE(memo()->Text(), text + "SELECT 'last'");
-        QCOMPARE(memo()->textCursor().position(), 0);
-        QVERIFY(!memo()->textCursor().hasSelection());
+        QCOMPARE(memo()->CaretPos(), 0);
+        QVERIFY(memo()->SelLength() == 0);
         QCOMPARE(memo()->verticalScrollBar()->value(), 0);
         QCOMPARE(memo()->horizontalScrollBar()->value(), 0);
-        QVERIFY(!memo()->document()->isUndoAvailable());
-        memo()->undo();
+        QVERIFY(!memo()->CanUndo());
+        memo()->Undo();
         QCOMPARE(memo()->Text(), text + "SELECT 'last'");
     }
 
@@ -333,13 +332,13 @@ private slots:
         memo()->SetText("SELECT 1");
         memo()->setFocus();
         QTest::keyClicks(memo(), "0");
-        memo()->moveCursor(QTextCursor::Left);
+        memo()->Select(0, 0);
         QCOMPARE(open(path(name)),
                  QStringLiteral("Cannot open file \"%1\". %2").arg(path(name), SystemErrorText(error)));
         QCOMPARE(memo()->Text(), QStringLiteral("0SELECT 1"));
-        QCOMPARE(memo()->textCursor().position(), 0);
-        QVERIFY(memo()->document()->isUndoAvailable());
-        QVERIFY(memo()->updatesEnabled());
+        QCOMPARE(memo()->CaretPos(), 0);
+        QVERIFY(memo()->CanUndo());
+        QVERIFY(memo()->viewport()->updatesEnabled());
     }
 
     void failureReachesExceptionBox()
@@ -509,6 +508,65 @@ private slots:
         QCOMPARE(message, QStringLiteral("child ended by signal %1").arg(SIGXFSZ));
         QCOMPARE(bytesOf(target), earlier.isEmpty() ? QByteArray("<missing>") : earlier);
         QCOMPARE(folderEntries(), earlier.isEmpty() ? QStringList{} : QStringList{"x.sql"});
+    }
+
+    // A file bind-mounted on its own, as containers have them: renaming over
+    // it was refused ("Device or resource busy"), so the save failed. It is
+    // written in place instead and stays the same file.
+    void savedOntoAMountPoint_data()
+    {
+        QTest::addColumn<QString>("sourceFolder");   // where the mounted file lives; empty: beside it
+        QTest::newRow("from the same file system") << QString();
+        QTest::newRow("from another file system") << QStringLiteral("/dev/shm");
+    }
+    void savedOntoAMountPoint()
+    {
+        QFETCH(QString, sourceFolder);
+        if (::geteuid() != 0)
+            QSKIP("mounting needs root");
+        QTemporaryDir elsewhere((sourceFolder.isEmpty() ? QDir::tempPath() : sourceFolder) + "/velmora-XXXXXX");
+        QVERIFY(elsewhere.isValid());
+        const QString source = elsewhere.filePath("mounted.sql");
+        const QString target = path("x.sql");
+        writeBytes(source, "SELECT 'before'");
+        writeBytes(target, "the mount point's own file");
+        memo()->SetText(QStringLiteral("SELECT 'after'"));
+        const QString answer = RunInChild([&] {
+            // A mount namespace of the child's own: nothing shows outside it.
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount(QFile::encodeName(source).constData(), QFile::encodeName(target).constData(), nullptr,
+                        MS_BIND, nullptr) != 0)
+                return QStringLiteral("cannot mount: %1").arg(SystemErrorText(errno));
+            const QString before = identityOf(target);
+            const QString message = save(target);
+            return QStringList{message, QString::fromLatin1(bytesOf(target)),
+                               identityOf(target) == before ? "same file" : "another file",
+                               folderEntries().join(u',')}
+                .join(u'|');
+        });
+        QCOMPARE(answer, QStringLiteral("|SELECT 'after'|same file|x.sql"));
+        QCOMPARE(bytesOf(source), QByteArray("SELECT 'after'"));
+        QCOMPARE(bytesOf(target), QByteArray("the mount point's own file"));
+    }
+
+    // A save killed between linking its new file in and renaming it over the
+    // file left .x.sql.*.tmp beside it for good; the next save of that file
+    // takes away what such a save left, and nothing else.
+    void leftoversOfAKilledSaveTidied()
+    {
+        writeBytes(path("x.sql"), "SELECT 'before'");
+        for (const char* name : {".x.sql.1k2j3h.tmp", ".x.sql.zz.tmp", ".x.sql.Upper.tmp", ".x.sql.1k2j3h.tmp.not",
+                                 ".y.sql.1k2j3h.tmp", "x.sql.1k2j3h.tmp"})
+            writeBytes(path(name), "left behind");
+        QVERIFY(QDir(m_dir->path()).mkdir(".x.sql.dir.tmp"));
+        QVERIFY(QFile::link(path("x.sql"), path(".x.sql.link.tmp")));
+        memo()->SetText(QStringLiteral("SELECT 'after'"));
+        QCOMPARE(save(path("x.sql")), QString());
+        QCOMPARE(bytesOf(path("x.sql")), QByteArray("SELECT 'after'"));
+        QStringList kept = folderEntries();
+        kept.sort();
+        QCOMPARE(kept, (QStringList{".x.sql.1k2j3h.tmp.not", ".x.sql.Upper.tmp", ".x.sql.dir.tmp", ".x.sql.link.tmp",
+                                    ".y.sql.1k2j3h.tmp", "x.sql", "x.sql.1k2j3h.tmp"}));
     }
 
     void lockedByAnotherProgram_data()

@@ -139,7 +139,7 @@ private slots:
         }
         QCOMPARE(m_memo->Text(), QStringLiteral("A\r\nB"));
         QCOMPARE(m_memo->Lines(), (QStringList{"A", "B"}));
-        QCOMPARE(m_memo->document()->blockCount(), 2);
+        QCOMPARE(m_memo->Content().lineCount(), 2);
     }
 
     void everyCharacterOfTheCodePageKept()
@@ -205,21 +205,105 @@ private slots:
         QCOMPARE(m_memo->Text(), QStringLiteral("a\r\nb"));
     }
 
+    void longLinesScrollSideways_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("400 characters") << QString(400, u'w') + "END";
+        // Many of the chunks the editor measures in, and tabs whose stops
+        // depend on all before them.
+        QTest::newRow("200,000 characters with tabs") << QStringLiteral("SELECT\t'x', ").repeated(16000) + "END";
+    }
     void longLinesScrollSideways()
     {
+        QFETCH(QString, line);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        m_memo->SetText(QString(400, u'w') + "END");
-        QCOMPARE(m_memo->document()->blockCount(), 1);
-        QCOMPARE(m_memo->document()->lineCount(), 1);  // not wrapped
+        m_memo->SetText(line);
+        QCOMPARE(m_memo->Content().lineCount(), 1);
         QScrollBar* sideways = m_memo->horizontalScrollBar();
         QVERIFY(sideways->isVisible());
         QVERIFY(m_memo->verticalScrollBar()->isVisible());
         QVERIFY(sideways->maximum() > 0);
-        m_memo->moveCursor(QTextCursor::End);
-        m_memo->ensureCursorVisible();
-        QVERIFY(m_memo->viewport()->rect().contains(m_memo->cursorRect()));
+        m_memo->setFocus();
+        QTest::keyClick(m_memo, Qt::Key_End);
+        QCOMPARE(m_memo->CaretPos(), line.size());
+        QVERIFY(m_memo->viewport()->rect().contains(m_memo->CaretRect()));
         QCOMPARE(sideways->value(), sideways->maximum());
+        QTest::keyClick(m_memo, Qt::Key_Home);
+        QCOMPARE(sideways->value(), 0);
+    }
+
+    // The editing keys, as a table: '|' is the caret, '[' the anchor of a
+    // selection; keys are typed one after another.
+    void editingKeys_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("Ctrl+Right to the next word") << "|SELECT a, b" << "ctrl+right" << "SELECT |a, b";
+        QTest::newRow("Ctrl+Right over a comma") << "SELECT a|, b" << "ctrl+right" << "SELECT a, |b";
+        QTest::newRow("Ctrl+Left to the word's start") << "SELECT a, bc|" << "ctrl+left" << "SELECT a, |bc";
+        QTest::newRow("Down keeps its column over a short line")
+            << "abcdef|\nx\nabcdefgh" << "down down" << "abcdef\nx\nabcdef|gh";
+        QTest::newRow("Up from the first line goes nowhere") << "ab|c\nd" << "up" << "ab|c\nd";
+        QTest::newRow("Shift+End selects to the line's end") << "ab|cd\nef" << "shift+end" << "ab[cd|\nef";
+        QTest::newRow("Shift+Left over a line break") << "ab\n|cd" << "shift+left" << "ab|\n[cd";
+        QTest::newRow("Left ends a selection at its start") << "a[bc|d" << "left" << "a|bcd";
+        QTest::newRow("Ctrl+End and Home") << "|ab\ncd" << "ctrl+end home" << "ab\n|cd";
+        QTest::newRow("typing replaces the selection") << "[abc| def" << "type:x" << "x| def";
+        QTest::newRow("Backspace and Delete") << "ab|cd" << "backspace delete" << "a|d";
+        QTest::newRow("Ctrl+Backspace takes the word") << "SELECT abc|" << "ctrl+backspace" << "SELECT |";
+        QTest::newRow("Enter breaks the line") << "ab|cd" << "return" << "ab\n|cd";
+        QTest::newRow("typing is one step of Undo") << "|" << "type:abc undo" << "|";
+        QTest::newRow("Backspaces in a row are one step") << "|" << "type:abc backspace backspace undo" << "abc|";
+        QTest::newRow("Deletes in a row are one step") << "a|bcd" << "delete delete undo" << "a|bcd";
+        QTest::newRow("Redo") << "|" << "type:ab undo ctrl+shift+z" << "ab|";
+        QTest::newRow("Ctrl+A selects all") << "a|b\nc" << "ctrl+a" << "[ab\nc|";
+    }
+    void editingKeys()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, keys);
+        QFETCH(QString, after);
+        const auto unmark = [](QString marked, qsizetype& anchor, qsizetype& caret) {
+            const qsizetype bar = marked.indexOf(u'|');
+            const qsizetype bracket = marked.indexOf(u'[');
+            caret = bar - (bracket >= 0 && bracket < bar ? 1 : 0);
+            anchor = bracket < 0 ? caret : bracket - (bar < bracket ? 1 : 0);
+            return marked.remove(u'|').remove(u'[');
+        };
+        const auto mark = [](QString text, qsizetype anchor, qsizetype caret) {
+            if (anchor != caret)
+                text.insert(anchor, u'[');
+            return text.insert(caret + (anchor != caret && anchor < caret ? 1 : 0), u'|');
+        };
+        qsizetype anchor = 0;
+        qsizetype caret = 0;
+        const QString text = unmark(before, anchor, caret);
+        m_memo->SetText(QString(text).replace(u'\n', QStringLiteral("\r\n")));
+        m_memo->Select(anchor, caret);
+        m_memo->setFocus();
+        const QHash<QString, Qt::Key> names{{"left", Qt::Key_Left},   {"right", Qt::Key_Right},
+                                            {"up", Qt::Key_Up},       {"down", Qt::Key_Down},
+                                            {"home", Qt::Key_Home},   {"end", Qt::Key_End},
+                                            {"backspace", Qt::Key_Backspace}, {"delete", Qt::Key_Delete},
+                                            {"return", Qt::Key_Return}, {"a", Qt::Key_A}, {"z", Qt::Key_Z}};
+        for (const QString& key : keys.split(u' ')) {
+            if (key.startsWith("type:")) {
+                QTest::keyClicks(m_memo, key.mid(5));
+            } else if (key == "undo") {
+                m_memo->Undo();
+            } else {
+                QStringList parts = key.split(u'+');
+                Qt::KeyboardModifiers modifiers;
+                for (const QString& modifier : parts.mid(0, parts.size() - 1))
+                    modifiers |= modifier == "ctrl" ? Qt::ControlModifier : Qt::ShiftModifier;
+                QVERIFY2(names.contains(parts.last()), qPrintable(key));
+                QTest::keyClick(m_memo, names[parts.last()], modifiers);
+            }
+        }
+        const QString held = m_memo->Text().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        QCOMPARE(mark(held, m_memo->AnchorPos(), m_memo->CaretPos()), after);
     }
 
     void selectionHiddenWhileUnfocused()
@@ -228,20 +312,17 @@ private slots:
         QApplication::setActiveWindow(m_window.get());
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
         m_memo->SetText("SELECT name FROM T");
-        m_memo->setCursorWidth(0);  // no blinking caret in the pictures
-        QTextCursor cursor = m_memo->textCursor();
-        cursor.setPosition(7);
-        m_memo->setTextCursor(cursor);
+        m_memo->SetCaretWidth(0);  // no blinking caret in the pictures
+        m_memo->Select(7, 7);
         m_after->setFocus();
         const QImage plain = m_memo->viewport()->grab().toImage();
 
-        cursor.setPosition(11, QTextCursor::KeepAnchor);
-        m_memo->setTextCursor(cursor);
+        m_memo->Select(7, 11);
         QCOMPARE(m_memo->viewport()->grab().toImage(), plain);  // hidden
 
         m_memo->setFocus();
         QVERIFY(m_memo->viewport()->grab().toImage() != plain);  // shown again
-        QCOMPARE(m_memo->textCursor().selectedText(), QStringLiteral("name"));
+        QCOMPARE(m_memo->SelText(), QStringLiteral("name"));
     }
 };
 

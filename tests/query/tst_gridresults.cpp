@@ -12,6 +12,7 @@
 #include "query/resultfield.h"
 #include "query/session.h"
 #include "tests/platform/gridtext.h"
+#include "tests/processmemory.h"
 #include "tests/sqlitefile.h"
 
 #include <QClipboard>
@@ -351,22 +352,48 @@ void tst_gridresults::untypedColumn()
 
 // The in-place editor holds the whole value; it used to keep 32,767
 // characters, so copying lost the rest. The cell itself gets only its start.
+// F2 on a 10 MB value used to lay the whole value out on every repaint: the
+// window froze for seconds and took hundreds of megabytes; the editor now
+// shows what its width can show, and copies the whole value.
 void tst_gridresults::longValueThroughEditor()
 {
-    run(QStringLiteral("SELECT printf('%.*c', 100000, 'x') || 'END' AS v"));
-    const QString whole = QStringLiteral("x").repeated(100000) + QStringLiteral("END");
+    constexpr int kLength = 10 * 1000 * 1000;
+    // A steady caret, so that two pictures of the editor compare.
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    const auto restore = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
+    run(QStringLiteral("SELECT printf('%.*c', %1, 'x') || 'END' AS v").arg(kLength));
+    QString whole = QStringLiteral("x").repeated(kLength) + QStringLiteral("END");
     QVERIFY(cell(0).size() < 2 * grid()->ColumnWidth(0) + 17);
     QVERIFY(whole.startsWith(cell(0)));
+    QApplication::clipboard()->clear();
+
+    const qint64 base = processmemory::resetPeak();
     QTest::keyClick(grid(), Qt::Key_F2);
     QVERIFY(grid()->EditorMode());
     GridCellEditor* editor = grid()->InplaceEditor();
+    editor->repaint();
     QCOMPARE(editor->text().size(), whole.size());
-    QApplication::clipboard()->clear();
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(editor, Qt::Key_C, Qt::ControlModifier);
-    QCOMPARE(QApplication::clipboard()->text(), whole);
+    editor->repaint();
+    // The value as the engine gives it is 10 MB; its text, 20 MB, is shared
+    // by the editor and the clipboard.
+    const qint64 growth = processmemory::peakGrowth(base);
+    QVERIFY2(growth <= 3 * qint64(kLength), qPrintable(QString::number(growth >> 20) + " MB"));
+    QVERIFY(QApplication::clipboard()->text() == whole);
+
+    // What it shows is the end of the value, where the caret stands after
+    // selecting it all: the same picture as the editor over that end alone.
+    const QImage shown = editor->grab().toImage();
     QTest::keyClick(editor, Qt::Key_Escape);
     QVERIFY(!grid()->EditorMode());
+    whole.clear();
+    run(QStringLiteral("SELECT printf('%.*c', 2000, 'x') || 'END' AS v"));
+    QTest::keyClick(grid(), Qt::Key_F2);
+    QVERIFY(grid()->EditorMode());
+    QCOMPARE(editor->grab().toImage(), shown);
+    QTest::keyClick(editor, Qt::Key_Escape);
 }
 
 // VARCHAR(400000000) used to give an 11-pixel column (an int overflowed).
