@@ -7,6 +7,21 @@
 
 namespace processmemory {
 
+// Under AddressSanitizer the process also holds the shadow of its memory and
+// the freed blocks kept in quarantine: its figures bound nothing of the
+// program's, and the bounds are checked in the ordinary build only.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kBoundsHold = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kBoundsHold = false;
+#else
+constexpr bool kBoundsHold = true;
+#endif
+#else
+constexpr bool kBoundsHold = true;
+#endif
+
 // Resident kilobytes now (VmRSS) or at the peak since the last reset (VmHWM).
 inline qint64 statusKb(const char* key)
 {

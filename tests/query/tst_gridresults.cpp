@@ -380,7 +380,7 @@ void tst_gridresults::longValueThroughEditor()
     // The value as the engine gives it is 10 MB; its text, 20 MB, is shared
     // by the editor and the clipboard.
     const qint64 growth = processmemory::peakGrowth(base);
-    QVERIFY2(growth <= 3 * qint64(kLength), qPrintable(QString::number(growth >> 20) + " MB"));
+    QVERIFY2(!processmemory::kBoundsHold || growth <= 3 * qint64(kLength), qPrintable(QString::number(growth >> 20) + " MB"));
     QVERIFY(QApplication::clipboard()->text() == whole);
 
     // What it shows is the end of the value, where the caret stands after
