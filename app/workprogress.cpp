@@ -7,18 +7,35 @@
 
 bool ScreenWorkMonitor::keepGoing(WorkStage stage, qint64 rowsRead)
 {
-    return keepGoingOver(Form1 ? Form1->DBGrid1 : nullptr, [stage, rowsRead](qint64 elapsed, bool stopping) {
+    // Asked thousands of times a second (SQLite every thousand steps of its
+    // machine): between two pumps the answer is known, and no strip text is made.
+    if (!pumpDue())
+        return !stopAsked();
+    return pump(Form1 ? Form1->DBGrid1 : nullptr, [stage, rowsRead](qint64 elapsed, bool stopping) {
         return StripText(stage, rowsRead, elapsed, stopping);
     });
 }
 
 bool ScreenWorkMonitor::keepGoingOver(QWidget* host, const std::function<QString(qint64, bool)>& text)
 {
-    if (m_depth == 0 || !m_gate)
-        return true;
+    if (!pumpDue())
+        return !stopAsked();
+    return pump(host, text);
+}
+
+bool ScreenWorkMonitor::pumpDue() const
+{
+    return m_depth > 0 && m_gate && m_clock.elapsed() - m_lastPump >= kPumpEveryMs;
+}
+
+bool ScreenWorkMonitor::stopAsked() const
+{
+    return m_depth > 0 && m_gate && m_gate->stopAsked();
+}
+
+bool ScreenWorkMonitor::pump(QWidget* host, const std::function<QString(qint64, bool)>& text)
+{
     const qint64 now = m_clock.elapsed();
-    if (now - m_lastPump < kPumpEveryMs)
-        return !m_gate->stopAsked();
     m_lastPump = now;
     // Once the window is closed no one can press Esc: what still works then
     // (the result let go as the program ends) stops at once, and the end

@@ -31,6 +31,10 @@ public:
     static constexpr int kStripEveryMs = 100;
 
 private:
+    bool pumpDue() const;
+    bool stopAsked() const;
+    bool pump(QWidget* host, const std::function<QString(qint64, bool)>& text);
+
     std::unique_ptr<InputGate> m_gate;
     TWorkStrip m_strip;
     int m_depth = 0;
