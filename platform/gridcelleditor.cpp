@@ -172,7 +172,7 @@ void GridCellEditor::paintEvent(QPaintEvent*)
     }
     m_advances->draw(painter, shown.sliced(to), x, shift, top, lineHeight);
 
-    if (hasFocus() && m_caretShown) {
+    if (hasFocus() && m_blink.shown()) {
         const double caretX = left + textWidth(m_first, qMin(m_caret, end));
         painter.fillRect(QRectF(std::floor(caretX), top, 1, lineHeight), colours.color(QPalette::Text));
     }
@@ -307,19 +307,13 @@ void GridCellEditor::contextMenuEvent(QContextMenuEvent* event)
 
 void GridCellEditor::restartBlink()
 {
-    m_caretShown = true;
-    const int flash = QApplication::cursorFlashTime();
-    if (hasFocus() && flash > 0)
-        m_blink.start(flash / 2, this);
-    else
-        m_blink.stop();
+    m_blink.restart(this, hasFocus());
 }
 
 void GridCellEditor::timerEvent(QTimerEvent* event)
 {
-    if (event->timerId() != m_blink.timerId())
+    if (!m_blink.turn(event->timerId()))
         return QWidget::timerEvent(event);
-    m_caretShown = !m_caretShown;
     update();
 }
 
@@ -332,7 +326,6 @@ void GridCellEditor::focusInEvent(QFocusEvent* event)
 void GridCellEditor::focusOutEvent(QFocusEvent* event)
 {
     m_blink.stop();
-    m_caretShown = false;
     update();
     QWidget::focusOutEvent(event);
 }

@@ -7,11 +7,12 @@
 // it is copied whole.
 #pragma once
 
+#include "caretblink.h"
+
 #include "charadvances.h"
 #include "gridkeys.h"
 #include "core/textsource.h"
 
-#include <QBasicTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -84,6 +85,5 @@ private:
     qsizetype m_caret = 0;
     qsizetype m_anchor = 0;
     qsizetype m_first = 0;        // the first character in view
-    bool m_caretShown = false;
-    QBasicTimer m_blink;
+    CaretBlink m_blink;
 };

@@ -269,19 +269,13 @@ void TMemo::remeasure()
 
 void TMemo::restartBlink()
 {
-    m_caretShown = true;
-    const int flash = QApplication::cursorFlashTime();
-    if (hasFocus() && flash > 0)
-        m_blink.start(flash / 2, this);
-    else
-        m_blink.stop();
+    m_blink.restart(this, hasFocus());
 }
 
 void TMemo::timerEvent(QTimerEvent* event)
 {
-    if (event->timerId() != m_blink.timerId())
+    if (!m_blink.turn(event->timerId()))
         return QAbstractScrollArea::timerEvent(event);
-    m_caretShown = !m_caretShown;
     viewport()->update(CaretRect().adjusted(-1, 0, 1, 0));
 }
 
@@ -318,7 +312,6 @@ void TMemo::focusOutEvent(QFocusEvent* event)
     if (event->reason() != Qt::PopupFocusReason)
         m_selectionShown = false;
     m_blink.stop();
-    m_caretShown = false;
     viewport()->update();
     QAbstractScrollArea::focusOutEvent(event);
 }

@@ -8,13 +8,14 @@
 // break as one character.
 #pragma once
 
+#include "caretblink.h"
+
 #include "charadvances.h"
 #include "memotext.h"
 #include "memoundo.h"
 #include "memowidths.h"
 
 #include <QAbstractScrollArea>
-#include <QBasicTimer>
 #include <QStringList>
 
 #include <memory>
@@ -152,10 +153,9 @@ private:
     int m_lineHeight = 1;
     int m_horizontalUnit = 1;     // pixels per step of the horizontal scroll bar
     int m_caretWidth = 1;
-    bool m_caretShown = false;    // the blink's phase
     bool m_selectionShown = false;   // focused, or its context menu open
     bool m_selectingWords = false;   // after a double click, until the button is let go
     qsizetype m_wordStart = 0;       // the word that double click selected
     qsizetype m_wordEnd = 0;
-    QBasicTimer m_blink;
+    CaretBlink m_blink;
 };

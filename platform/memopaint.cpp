@@ -51,7 +51,7 @@ void TMemo::paintEvent(QPaintEvent* event)
         if (top + m_lineHeight >= event->rect().top())
             paintLine(painter, line, top);
     }
-    if (hasFocus() && m_caretShown && m_caretWidth > 0)
+    if (hasFocus() && m_blink.shown() && m_caretWidth > 0)
         painter.fillRect(CaretRect(), palette().color(QPalette::Text));
 }
 
