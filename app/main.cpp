@@ -4,6 +4,8 @@
 
 #include "Unit1.h"
 #include "sessionuser.h"
+#include "engine/engines.h"
+#include "query/session.h"
 #include "platform/application.h"
 
 #include <csignal>
@@ -18,6 +20,7 @@ int main(int, char** argv)
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     return RunProgram(argv[0], [] {
         Application->Initialize();
+        InstallSessionEngines({makeStandardEngine, makeServerEngine});
         InstallScreenSessionUser();
         Application->SetTitle(QStringLiteral("Velmora 1.0"));
         Application->CreateForm(Form1);

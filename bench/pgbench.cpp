@@ -17,6 +17,8 @@
 
 #include "app/Unit1.h"
 #include "app/sessionuser.h"
+#include "engine/engines.h"
+#include "query/session.h"
 #include "platform/application.h"
 #include "platform/logindialog.h"
 #include "tests/pgtestserver.h"
@@ -193,6 +195,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication app(argv[0]);
+    InstallSessionEngines({makeStandardEngine, makeServerEngine});
     InstallScreenSessionUser();
 
     QElapsedTimer build;

@@ -48,3 +48,22 @@ function(velmora_forbid_links target)
     cmake_language(EVAL CODE
         "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL velmora_check_links ${target} ${forbidden})")
 endfunction()
+
+# velmora_forbid_includes(target prefixes...) fails the build of target when one
+# of its sources includes a header under one of the prefixes ("query/"): a
+# layer that may not link another may not lean on its headers either. The
+# check runs again whenever one of the sources changes.
+function(velmora_forbid_includes target)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(folder ${target} SOURCE_DIR)
+    list(TRANSFORM sources PREPEND "${folder}/")
+    set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${target}.includes-checked")
+    list(JOIN sources "|" sourceList)
+    list(JOIN ARGN "|" prefixList)
+    add_custom_command(OUTPUT ${stamp}
+        COMMAND ${CMAKE_COMMAND} "-DSOURCES=${sourceList}" "-DPREFIXES=${prefixList}" "-DSTAMP=${stamp}"
+                -P ${PROJECT_SOURCE_DIR}/cmake/checkincludes.cmake
+        DEPENDS ${sources} ${PROJECT_SOURCE_DIR}/cmake/checkincludes.cmake
+        COMMENT "Checking the includes of ${target}" VERBATIM)
+    target_sources(${target} PRIVATE ${stamp})
+endfunction()

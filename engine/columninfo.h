@@ -1,7 +1,7 @@
 // What a driver tells of one column of a cursor.
 #pragma once
 
-#include "fieldkind.h"
+#include "engine/fieldkind.h"
 
 #include <QByteArray>
 #include <QString>

@@ -6,10 +6,10 @@
 // outlive its statement, nor a statement its connection.
 #pragma once
 
-#include "columninfo.h"
-#include "databaselogin.h"
-#include "value.h"
-#include "workcheck.h"
+#include "engine/columninfo.h"
+#include "engine/databaselogin.h"
+#include "engine/value.h"
+#include "engine/workcheck.h"
 
 #include <QByteArray>
 #include <QString>

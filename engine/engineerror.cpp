@@ -1,4 +1,5 @@
-#include "engineerror.h"
+#include "engine/engineerror.h"
+#include "engine/sqlstate.h"
 
 #include <QStringList>
 
@@ -20,11 +21,16 @@ EDBEngineError EDBEngineError::StartFailure(int code)
         {});
 }
 
+EDBEngineError EDBEngineError::Refusal(const char* sqlState, const QString& what, const QString& detail)
+{
+    return EDBEngineError(SqlStateCode(sqlState), what, {{QString(), detail}});
+}
+
 EDBEngineError EDBEngineError::SessionEnded(const QString& alias)
 {
     return EDBEngineError(
-        SqlStateCode("08003"), QStringLiteral("The session on the server has ended"),
-        {{QStringLiteral("SQLSTATE 08003"),
+        SqlStateCode(sqlstate::kConnectionDoesNotExist), QStringLiteral("The session on the server has ended"),
+        {{QStringLiteral("SQLSTATE ") + QLatin1String(sqlstate::kConnectionDoesNotExist),
           QStringLiteral("The connection to the database of alias \"%1\" was lost or closed, and the server's session "
                          "ended with it: its temporary tables, its settings and any transaction it had open are gone, "
                          "and what that transaction had not committed was rolled back. Nothing was run; the next "

@@ -53,6 +53,10 @@ public:
     // and the user learns so before the next statement connects again.
     static EDBEngineError SessionEnded(const QString& alias);
 
+    // A statement the program refuses before or instead of the engine, with
+    // the SQLSTATE an engine would give: what is wrong, and the detail.
+    static EDBEngineError Refusal(const char* sqlState, const QString& what, const QString& detail);
+
     // An SQLSTATE's five characters packed into a code, 6 bits a character
     // (as PostgreSQL packs them).
     static int SqlStateCode(const char* sqlState);

@@ -1,6 +1,6 @@
-#include "enginelibrary.h"
+#include "engine/enginelibrary.h"
 
-#include "engineerror.h"
+#include "engine/engineerror.h"
 
 #include <dlfcn.h>
 #include <cstring>

@@ -1,8 +1,8 @@
 // Where the engines are registered; nothing else names a particular engine.
-#include "engines.h"
+#include "engine/engines.h"
 
-#include "pgengine.h"
-#include "sqliteengine.h"
+#include "engine/postgres/engine.h"
+#include "engine/sqlite/engine.h"
 
 std::unique_ptr<Engine> makeStandardEngine()
 {

@@ -3,7 +3,7 @@
 // databases aliases name. Another engine is its own files plus a line here.
 #pragma once
 
-#include "engine.h"
+#include "engine/engine.h"
 
 #include <memory>
 

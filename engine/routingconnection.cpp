@@ -1,7 +1,8 @@
-#include "routingconnection.h"
+#include "engine/routingconnection.h"
+#include "engine/sqlstate.h"
 
-#include "aliasrouting.h"
-#include "pgerror.h"
+#include "engine/sqltext/aliasrouting.h"
+#include "engine/engineerror.h"
 #include "core/codepage.h"
 
 #include <QStringList>
@@ -32,7 +33,7 @@ std::unique_ptr<Statement> RoutingConnection::prepare(const QByteArray& ansiText
         QStringList names;
         for (const QByteArray& alias : route.aliases)
             names << u'"' + codepage::toUnicode(alias) + u'"';
-        throw pgRefusal("0A000", QStringLiteral("The statement names tables of more than one database"),
+        throw EDBEngineError::Refusal(sqlstate::kFeatureNotSupported, QStringLiteral("The statement names tables of more than one database"),
                         QStringLiteral("It names tables of the aliases %1; a statement runs on one database. "
                                        "Nothing was run.")
                             .arg(names.join(QStringLiteral(", "))));

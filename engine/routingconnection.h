@@ -1,11 +1,11 @@
 // The connection a query works through: statements that name tables of a
-// database alias (":ALIAS:NAME", see aliasrouting.h) go to that alias's
+// database alias (":ALIAS:NAME", see sqltext/aliasrouting.h) go to that alias's
 // database, all others to the standard database. The standard database is
 // connected when a statement first needs it, so statements on aliases run
 // where it cannot be opened (a working folder without write permission).
 #pragma once
 
-#include "engine.h"
+#include "engine/engine.h"
 
 // Who makes and keeps the connections to aliases' databases (the session,
 // which asks for logins).

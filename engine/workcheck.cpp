@@ -1,4 +1,4 @@
-#include "workcheck.h"
+#include "engine/workcheck.h"
 
 namespace {
 

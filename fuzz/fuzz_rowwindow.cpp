@@ -3,7 +3,7 @@
 // last row, and resizes. The current row is the model's, the window never holds
 // more rows than its size, holds the right rows, and no row is read from the
 // engine before a move needs it.
-#include "engine/sqliteconnection.h"
+#include "engine/sqlite/connection.h"
 #include "query/rowwindow.h"
 
 #include <QDir>

@@ -1,4 +1,5 @@
 #include "binaryfields.h"
+#include "fieldclasses.h"
 
 #include "booleanfield.h"
 #include "datetimefields.h"
@@ -40,7 +41,7 @@ FieldKind TBlobField::SubtypeKind(FieldKind kind)
     case FieldKind::name: return std::is_base_of_v<TBlobField, fieldClass> ? kind : FieldKind::Blob;
     switch (kind) {
     case FieldKind::Unknown: return FieldKind::Blob;
-    VELMORA_FIELD_KINDS(VELMORA_BLOB_SUBTYPE)
+    VELMORA_FIELD_CLASSES(VELMORA_BLOB_SUBTYPE)
     }
 #undef VELMORA_BLOB_SUBTYPE
     return FieldKind::Blob;

@@ -1,5 +1,6 @@
 // Makes the field of a result column, by the table of field kinds.
 #include "binaryfields.h"
+#include "fieldclasses.h"
 #include "booleanfield.h"
 #include "datetimefields.h"
 #include "numericfields.h"
@@ -15,7 +16,7 @@ std::unique_ptr<ResultField> fieldOfKind(const ColumnInfo& column)
     case FieldKind::kind: return std::make_unique<fieldClass> arguments;
     switch (column.kind) {
     case FieldKind::Unknown: return nullptr;
-    VELMORA_FIELD_KINDS(VELMORA_FIELD_OF_KIND)
+    VELMORA_FIELD_CLASSES(VELMORA_FIELD_OF_KIND)
     }
 #undef VELMORA_FIELD_OF_KIND
     return nullptr;

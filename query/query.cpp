@@ -9,7 +9,7 @@
 #include "engine/engine.h"
 #include "engine/engineerror.h"
 #include "core/codepage.h"
-#include "engine/nulcharacter.h"
+#include "engine/sqltext/nulcharacter.h"
 #include "engine/routingconnection.h"
 
 #include <optional>

@@ -4,7 +4,6 @@
 #include "silentuser.h"
 #include "engine/engine.h"
 #include "engine/engineerror.h"
-#include "engine/engines.h"
 
 #include <algorithm>
 
@@ -21,6 +20,19 @@ struct SessionUser {
     WaitPointer* pointer;
     WorkMonitor* monitor;
 };
+
+SessionEngines& installedEngines()
+{
+    static SessionEngines engines;
+    return engines;
+}
+
+// The server engine the installed maker makes; none where none is installed.
+std::unique_ptr<ServerEngine> installedServerEngine()
+{
+    const auto& make = installedEngines().server;
+    return make ? make() : nullptr;
+}
 
 SessionUser& installedUser()
 {
@@ -48,7 +60,12 @@ void InstallSessionUser(LoginPrompt& prompt, WaitPointer& pointer, WorkMonitor& 
     installedUser() = {&prompt, &pointer, &monitor};
 }
 
-TSession::TSession(std::unique_ptr<Engine> engine) : TSession(std::move(engine), makeServerEngine()) {}
+void InstallSessionEngines(SessionEngines engines)
+{
+    installedEngines() = std::move(engines);
+}
+
+TSession::TSession(std::unique_ptr<Engine> engine) : TSession(std::move(engine), installedServerEngine()) {}
 
 TSession::TSession(std::unique_ptr<Engine> engine, std::unique_ptr<ServerEngine> server)
     : TSession(std::move(engine), std::move(server), *installedUser().prompt, *installedUser().pointer,
@@ -68,9 +85,11 @@ TSession::TSession(std::unique_ptr<Engine> engine, std::unique_ptr<ServerEngine>
             m_pointer.serverCallEnds();
     };
     m_engine->onServerCall = serverCall;
-    m_server->onServerCall = serverCall;
     m_engine->workCheck = &m_monitor;
-    m_server->workCheck = &m_monitor;
+    if (m_server) {
+        m_server->onServerCall = serverCall;
+        m_server->workCheck = &m_monitor;
+    }
 }
 
 TSession::~TSession()
@@ -95,7 +114,7 @@ void TSession::Close()
 {
     m_databases.clear();
     m_aliases.clear();
-    if (m_server->started())
+    if (m_server && m_server->started())
         m_server->shutdown();
     if (m_engine->started())
         m_engine->shutdown();
@@ -118,6 +137,9 @@ Connection& TSession::aliasConnection(const QString& alias)
         link->connection.reset();
         throw EDBEngineError::SessionEnded(alias);
     }
+    // A program made without a server engine reaches no alias.
+    if (!m_server)
+        throw EDBEngineError::StartFailure(kEngineLibraryMissing);
     if (!m_server->started()) {
         Hourglass hourglass(m_pointer);
         m_server->start();
@@ -158,7 +180,12 @@ TSession& DefaultSession()
 {
     auto& session = defaultSession();
     if (!session)
-        session = std::make_unique<TSession>(makeStandardEngine());
+    {
+        const auto& make = installedEngines().standard;
+        if (!make)
+            throw EDBEngineError::StartFailure(kEngineLibraryMissing);
+        session = std::make_unique<TSession>(make());
+    }
     return *session;
 }
 

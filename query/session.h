@@ -13,6 +13,7 @@
 #include "workmonitor.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -24,8 +25,8 @@ class TDatabase;
 
 class TSession : public AliasConnections {
 public:
-    // server connects the aliases' databases; by default the registered
-    // server engine's (engine/engines.h). prompt, pointer and monitor are the
+    // server connects the aliases' databases; by default one the installed
+    // server maker makes (InstallSessionEngines). prompt, pointer and monitor are the
     // user's side, by default those installed with InstallSessionUser; they
     // outlive the session.
     explicit TSession(std::unique_ptr<Engine> engine);
@@ -103,7 +104,15 @@ private:
 // those sessions (the program's end).
 void InstallSessionUser(LoginPrompt& prompt, WaitPointer& pointer, WorkMonitor& monitor);
 
-// The default session, made with the registered engines at its first use and closed
+// The engines sessions are made with: the program installs them where it is
+// wired (engine/engines.h), so this layer names no particular engine.
+struct SessionEngines {
+    std::function<std::unique_ptr<Engine>()> standard;
+    std::function<std::unique_ptr<ServerEngine>()> server;
+};
+void InstallSessionEngines(SessionEngines engines);
+
+// The default session, made with the installed engines at its first use and closed
 // when the program ends.
 TSession& DefaultSession();
 

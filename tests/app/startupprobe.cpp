@@ -4,6 +4,8 @@
 // handed to the start-up, which must ignore them.
 #include "app/Unit1.h"
 #include "app/sessionuser.h"
+#include "engine/engines.h"
+#include "query/session.h"
 #include "platform/application.h"
 #include "platform/messagebox.h"
 
@@ -46,6 +48,7 @@ int main(int argc, char** argv)
     });
     return RunProgram(argv[0], [&] {
         Application->Initialize();
+        InstallSessionEngines({makeStandardEngine, makeServerEngine});
         InstallScreenSessionUser();
         Application->SetTitle(QStringLiteral("Velmora 1.0"));
         if (probe == "broken-design") {

@@ -3,6 +3,7 @@
 // the window's bare background.
 #include "app/Unit1.h"
 #include "platform/hintstyle.h"
+#include "tests/sessionengines.h"
 #include "tests/testapplication.h"
 
 #include <QElapsedTimer>

@@ -10,6 +10,7 @@
 #include "query/session.h"
 #include "tests/app/windowwork.h"
 #include "tests/sqlitefile.h"
+#include "tests/sessionengines.h"
 #include "tests/testapplication.h"
 
 #include <QDir>

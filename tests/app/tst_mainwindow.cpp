@@ -2,6 +2,7 @@
 // Enter and Esc, the about box, a failing handler, and closing.
 #include "app/Unit1.h"
 #include "platform/messagebox.h"
+#include "tests/sessionengines.h"
 #include "tests/testapplication.h"
 
 #include <QFontDatabase>

@@ -8,10 +8,11 @@
 #include "platform/messagebox.h"
 #include "query/session.h"
 #include "tests/pgtestserver.h"
-#include "engine/pgconnect.h"
+#include "engine/postgres/connect.h"
 #include "tests/silentport.h"
 #include "tests/slowlookup.h"
 #include "tests/app/windowwork.h"
+#include "tests/sessionengines.h"
 #include "tests/testapplication.h"
 
 #include <QDir>

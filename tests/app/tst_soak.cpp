@@ -9,6 +9,7 @@
 #include "editor/statementtext.h"
 #include "platform/application.h"
 #include "platform/messagebox.h"
+#include "tests/sessionengines.h"
 #include "tests/testapplication.h"
 
 #include <QClipboard>

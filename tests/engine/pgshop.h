@@ -3,8 +3,8 @@
 // not outlive its statement.
 #pragma once
 
-#include "engine/pgconnection.h"
-#include "engine/pgengine.h"
+#include "engine/postgres/connection.h"
+#include "engine/postgres/engine.h"
 #include "tests/pgtestserver.h"
 
 #include <QStringList>

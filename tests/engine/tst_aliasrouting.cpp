@@ -1,10 +1,10 @@
 // Where a statement goes and what the server receives: aliases in quoted
 // identifiers, the run's markers as numbered parameters, which statements a
 // cursor may hold, and timestamps with a zone in local time. No server needed.
-#include "engine/aliasrouting.h"
-#include "engine/pgcolumns.h"
-#include "engine/pgconnection.h"
-#include "engine/pgstatement.h"
+#include "engine/sqltext/aliasrouting.h"
+#include "engine/postgres/columns.h"
+#include "engine/postgres/connection.h"
+#include "engine/postgres/statement.h"
 
 #include <QTest>
 #include <ctime>

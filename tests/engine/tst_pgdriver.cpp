@@ -3,8 +3,8 @@
 // forward through a cursor and kept, statements read through the spool, and
 // the server's failures as engine errors.
 #include "engine/engineerror.h"
-#include "engine/pgerror.h"
-#include "engine/pglink.h"
+#include "engine/postgres/error.h"
+#include "engine/postgres/link.h"
 #include "core/codepage.h"
 #include "tests/engine/pgshop.h"
 #include "tests/pgtestserver.h"

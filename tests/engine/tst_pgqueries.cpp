@@ -4,7 +4,7 @@
 // statement's description and its rows, a COMMIT the server turned into
 // a rollback, and the last rows of a server that limits its temporary files.
 #include "engine/engineerror.h"
-#include "engine/pglink.h"
+#include "engine/postgres/link.h"
 #include "tests/engine/pgshop.h"
 #include "tests/pgtestserver.h"
 

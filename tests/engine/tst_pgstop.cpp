@@ -3,7 +3,7 @@
 // read stop between rows and read on later, a connect is abandoned, and a
 // backend that no longer answers never holds the caller.
 #include "engine/engineerror.h"
-#include "engine/pglink.h"
+#include "engine/postgres/link.h"
 #include "tests/engine/pgshop.h"
 #include "tests/pgtestserver.h"
 #include "tests/silentport.h"

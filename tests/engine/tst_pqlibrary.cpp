@@ -5,7 +5,7 @@
 #include "../testapplication.h"
 #include "app/Unit1.h"
 #include "engine/engineerror.h"
-#include "engine/pqlibrary.h"
+#include "engine/postgres/pqlibrary.h"
 #include "tests/pgtestserver.h"
 #include "tests/query/runfixture.h"
 

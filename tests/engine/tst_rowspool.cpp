@@ -1,7 +1,7 @@
 // The spool of rows read from a forward-only result: values come back exactly
 // as they went in, from any position, through a private file without a name.
 #include "engine/engineerror.h"
-#include "engine/rowspool.h"
+#include "engine/spool/rowspool.h"
 #include "tests/filesizelimit.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // The SQLite driver on real database files: column kinds from declared types,
 // rows read only on request, and what it refuses before anything runs.
 #include "engine/engineerror.h"
-#include "engine/sqliteengine.h"
+#include "engine/sqlite/engine.h"
 #include "tests/sqlitefile.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 // given up, and reading rows stops between two rows and goes on later from
 // there, each row read once.
 #include "engine/engineerror.h"
-#include "engine/sqliteengine.h"
+#include "engine/sqlite/engine.h"
 #include "tests/sqlitefile.h"
 
 #include <QDir>

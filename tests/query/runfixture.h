@@ -4,7 +4,8 @@
 #pragma once
 
 #include "engine/engineerror.h"
-#include "engine/sqliteengine.h"
+#include "engine/sqlite/engine.h"
+#include "tests/sessionengines.h"
 #include "query/query.h"
 #include "query/session.h"
 #include "tests/sqlitefile.h"

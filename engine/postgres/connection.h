@@ -1,0 +1,31 @@
+// A connection to one PostgreSQL database. Statements are prepared and
+// described on the server.
+#pragma once
+
+#include "engine/engine.h"
+
+class PgLink;
+
+class PgConnection : public ServerConnection {
+public:
+    explicit PgConnection(std::shared_ptr<PgLink> link);
+    ~PgConnection() override;
+
+    // The text is converted from the code page to UTF-8. The program's
+    // parameter markers, which reach here as "?", become the server's $1, $2...
+    // so that the server prepares such a statement and the query can refuse it
+    // for its markers, as on every engine.
+    std::unique_ptr<Statement> prepare(const QByteArray& ansiText) override;
+
+    bool usable() const override;
+
+    const std::shared_ptr<PgLink>& link() const { return m_link; }
+
+private:
+    std::shared_ptr<PgLink> m_link;
+};
+
+// "?" outside quotes and comments, where the run put it for a parameter
+// marker (followed by a blank, comma, semicolon, right parenthesis, line end
+// or the end of the text), as $1, $2...
+QByteArray numberedParameters(const QByteArray& text);

@@ -1,0 +1,115 @@
+#include "engine/postgres/engine.h"
+
+#include "engine/postgres/connect.h"
+#include "engine/postgres/connection.h"
+#include "engine/postgres/error.h"
+#include "engine/postgres/link.h"
+#include "engine/postgres/pqlibrary.h"
+
+#include <libintl.h>
+#include <vector>
+
+namespace {
+
+// Notices (such as "table does not exist, skipping") are the server's small
+// talk; libpq would print them on the terminal.
+void ignoreNotice(void*, const char*) {}
+
+// Whether libpq refused the connection because no service file defines a
+// service of that name. Its answer is recognised in the language libpq
+// speaks, through libpq's own message catalogue: the options were never
+// read (no database name), and the message is that message. Any other
+// trouble with the service files is libpq's to report.
+bool serviceNotFound(PGconn* connection, const QByteArray& name)
+{
+    if (!connection || PQstatus(connection) != CONNECTION_BAD || PQdb(connection))
+        return false;
+    const QByteArray message = PQerrorMessage(connection);
+    const QByteArray domain = "libpq5-" + QByteArray::number(PQlibVersion() / 10000);
+    // The message as libpq 15 and as later releases write it.
+    for (const char* english : {"definition of service \"%s\" not found\n", "definition of service \"%s\" not found"}) {
+        const QByteArray text = QByteArray(dgettext(domain.constData(), english)).trimmed().replace("%s", name);
+        if (message.contains(text))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void PgEngine::start()
+{
+    // Starting is loading libpq; a libpq that cannot be loaded leaves the
+    // engine unstarted, and the next statement tries again.
+    pqlibrary::load();
+    m_started = true;
+}
+
+void PgEngine::shutdown()
+{
+    m_started = false;
+}
+
+std::unique_ptr<Connection> PgEngine::connectStandard()
+{
+    return connect(QString(), nullptr);
+}
+
+std::unique_ptr<PgConnection> PgEngine::connectAlias(const QString& alias, const DatabaseLogin* login)
+{
+    return connect(alias, login);
+}
+
+std::unique_ptr<ServerConnection> PgEngine::connectDatabase(const QString& alias, const DatabaseLogin* login)
+{
+    return connect(alias, login);
+}
+
+PGconn* PgEngine::attempt(const char* nameKeyword, const QByteArray& alias, const DatabaseLogin* login)
+{
+    std::vector<const char*> keywords;
+    std::vector<const char*> values;
+    const auto add = [&](const char* keyword, const char* value) {
+        keywords.push_back(keyword);
+        values.push_back(value);
+    };
+    if (nameKeyword)
+        add(nameKeyword, alias.constData());
+    // The driver reads every text as UTF-8, whatever the environment says.
+    add("client_encoding", "UTF8");
+    add("fallback_application_name", "velmora");
+    if (login) {
+        add("user", login->user.constData());
+        add("password", login->password.constData());
+    }
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+    ServerCall call(&onServerCall);
+    return pgConnect(keywords.data(), values.data(), *workCheck, QString::fromUtf8(alias));
+}
+
+std::unique_ptr<PgConnection> PgEngine::connect(const QString& alias, const DatabaseLogin* login)
+{
+    if (!m_started)
+        start();
+    const QByteArray name = alias.toUtf8();
+    PGconn* connection = attempt(alias.isEmpty() ? nullptr : "service", name, login);
+    if (!alias.isEmpty() && serviceNotFound(connection, name)) {
+        PQfinish(connection);
+        connection = attempt("dbname", name, login);
+    }
+    if (!connection || PQstatus(connection) != CONNECTION_OK) {
+        const EDBEngineError failure = pgConnectError(connection, alias);
+        const bool needed = connection && PQconnectionNeedsPassword(connection);
+        const bool refused = connection && login && PQconnectionUsedPassword(connection);
+        const QString user = QString::fromUtf8(connection ? PQuser(connection) : nullptr);
+        PQfinish(connection);
+        if (needed || refused)
+            throw ELoginFailure(failure, needed, user);
+        throw failure;
+    }
+    PQsetNoticeProcessor(connection, ignoreNotice, nullptr);
+    auto link = std::make_shared<PgLink>(connection, alias, &onServerCall, *workCheck);
+    link->keepIsoDates();
+    return std::make_unique<PgConnection>(std::move(link));
+}

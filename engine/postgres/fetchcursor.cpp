@@ -1,0 +1,333 @@
+#include "engine/postgres/fetchcursor.h"
+#include "engine/sqlstate.h"
+
+#include "engine/postgres/error.h"
+#include "engine/postgres/results.h"
+#include "engine/postgres/spoolcursor.h"
+
+#include <QElapsedTimer>
+#include <algorithm>
+#include <limits>
+
+PgFetchCursor::PgFetchCursor(std::shared_ptr<PgLink> link, QByteArray name, const std::vector<PgColumn>& columns,
+                             qint64 moneyScale, bool ownTransaction, bool kept, qint64 workMemBytes)
+    : m_link(std::move(link)), m_name(std::move(name)), m_columns(columns), m_moneyScale(moneyScale),
+      m_ownTransaction(ownTransaction), m_kept(kept),
+      m_batchBytes(std::clamp<qint64>(workMemBytes / 4, 16 << 10, kBatchBytes))
+{
+    for (const PgColumn& column : m_columns)
+        m_info.push_back(column.info);
+}
+
+PgFetchCursor::~PgFetchCursor()
+{
+    // A FETCH under way ends first, within a moment; a server that does not
+    // answer loses the connection instead. Ending the transaction closes the
+    // cursor with it; within the user's own transaction only the cursor is
+    // closed. After a failure (a cancelled FETCH) COMMIT rolls back.
+    settleFetch(false);
+    if (m_open)
+        m_link->execQuietly(m_ownTransaction ? QByteArray("COMMIT") : "CLOSE " + m_name);
+}
+
+int PgFetchCursor::fetch(qint64 first, int count, std::vector<Row>& rows)
+{
+    if (!pastSpool())
+        return SpooledCursor::fetch(first, count, rows);
+    if (first < 0 || count <= 0 || first >= *m_total)
+        return 0;
+    return readPlaced(first, std::min<qint64>(count, *m_total - first), rows);
+}
+
+qint64 PgFetchCursor::fetchLast(int count, std::vector<Row>& rows)
+{
+    if (m_kept && !m_ended && !m_total) {
+        // A result that ends within one more batch is read whole, as any
+        // other, and then holds nothing on the server; a stopped move
+        // towards the end is taken up where it stopped.
+        if (m_serverPlace == m_rowsTaken)
+            readUpTo(m_rowsTaken + batchRows());
+        if (!m_ended)
+            findEnd();
+    }
+    if (!pastSpool())
+        return SpooledCursor::fetchLast(count, rows);
+    const qint64 first = std::max<qint64>(0, *m_total - std::max(count, 0));
+    readPlaced(first, *m_total - first, rows);
+    return first;
+}
+
+// Moves the server's cursor to the end in steps, each of which the server
+// makes and keeps the rows of; a stop is given between two steps.
+void PgFetchCursor::findEnd()
+{
+    Q_ASSERT(m_kept && !m_inFlight);
+    while (!m_total) {
+        if (m_failure)
+            throw *m_failure;
+        QElapsedTimer clock;
+        clock.start();
+        const PgLink::Step moved = step("MOVE FORWARD " + QByteArray::number(m_endPace.rows) + " IN " + m_name);
+        const qint64 passed = QByteArray(PQcmdTuples(moved.result.get())).toLongLong();
+        m_serverPlace += passed;
+        if (passed < m_endPace.rows)
+            m_total = m_serverPlace;
+        m_endPace.after(clock.elapsed());
+        if (moved.stopAsked)
+            throw pgStoppedByDriver();
+    }
+}
+
+// Puts the server's cursor before row `place`. The server walks there row by
+// row, forward quickly but backward some fifty times slower over the rows it
+// keeps (measured: 400,000 rows back 1.8 s, forward 26 ms), and it rewinds to
+// the start at no cost. So a long way back goes to the start and forward
+// from there. Each way goes in steps, and a stop is given between two of
+// them, the cursor's place known.
+void PgFetchCursor::moveTo(qint64 place)
+{
+    while (m_serverPlace != place) {
+        if (m_failure)
+            throw *m_failure;
+        const qint64 back = m_serverPlace - place;
+        StepPace* pace = &m_forwardPace;
+        qint64 next = place;
+        if (back < 0) {
+            next = std::min(place, m_serverPlace + m_forwardPace.rows);
+        } else if (back * kBackwardCost > place) {
+            // Within a step of the start the server rewinds by itself (its
+            // own rule for an absolute move to the first half of the way).
+            next = place <= m_forwardPace.rows ? place : 0;
+        } else {
+            pace = &m_backwardPace;
+            next = std::max(place, m_serverPlace - m_backwardPace.rows);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const PgLink::Step moved = step("MOVE ABSOLUTE " + QByteArray::number(next) + " IN " + m_name);
+        if (std::abs(next - m_serverPlace) == pace->rows)   // a shorter way tells nothing of the pace
+            pace->after(clock.elapsed());
+        m_serverPlace = next;
+        if (moved.stopAsked)
+            throw pgStoppedByDriver();
+    }
+}
+
+void PgFetchCursor::StepPace::after(qint64 stepMs)
+{
+    if (stepMs < kQuickStepMs)
+        rows = std::min<qint64>(rows * 4, kMaxMoveRows);
+    else if (stepMs > kSlowStepMs)
+        rows = std::max<qint64>(rows / 2, 1);
+}
+
+// Rows first to first + count (all within the result) from the spool as far
+// as it goes, the rest from the server by their place.
+int PgFetchCursor::readPlaced(qint64 first, qint64 count, std::vector<Row>& rows)
+{
+    Q_ASSERT(m_total && first >= 0 && first + count <= *m_total);
+    const qint64 kept = std::clamp<qint64>(m_rowsTaken - first, 0, count);
+    const qint64 from = first + kept;
+    const qint64 rest = count - kept;
+    std::vector<Row> placed;
+    if (rest > 0) {
+        // Asked of the server before the spool is read, so that a stop or a
+        // failure leaves rows as they were.
+        moveTo(from);
+        const PgLink::Step fetched = step("FETCH FORWARD " + QByteArray::number(rest) + " FROM " + m_name);
+        const PGresult* result = fetched.result.get();
+        if (!pgRowsFit(result, m_columns)) {
+            m_failure = pgRowsMismatch(result, m_columns);
+            throw *m_failure;
+        }
+        const int got = PQntuples(result);
+        m_serverPlace = from + got;
+        m_rowsPlaced += got;
+        if (got != rest)
+            throw pgRefusal(sqlstate::kInternalError, QStringLiteral("The server gave fewer rows than it had"),
+                            QStringLiteral("Rows %1 to %2 were asked for; %3 came.")
+                                .arg(from + 1)
+                                .arg(from + rest)
+                                .arg(got));
+        placed.reserve(size_t(got));
+        for (int r = 0; r < got; ++r)
+            placed.push_back(pgRow(result, r, m_columns, m_moneyScale));
+    }
+    if (kept > 0)
+        m_spool.read(first, kept, rows);
+    std::move(placed.begin(), placed.end(), std::back_inserter(rows));
+    return int(count);
+}
+
+// One short command on the cursor; a failure after it was sent is the
+// result's failure from then on (a cancel aborts the cursor's transaction).
+PgLink::Step PgFetchCursor::step(const QByteArray& sql)
+{
+    ServerCall call(m_link->report());
+    try {
+        m_link->sendStep(sql, m_serverPlace);
+    } catch (const EStopped&) {
+        throw;   // nothing was sent
+    } catch (const EDBEngineError& failure) {
+        m_failure = failure;
+        throw;
+    }
+    try {
+        return m_link->takeStep(m_serverPlace);
+    } catch (const EDBEngineError& failure) {
+        m_failure = failure;
+        throw;
+    }
+}
+
+// Takes rows until the spool holds `rows` of them or the result has ended,
+// asking the server for no row beyond `rows`.
+void PgFetchCursor::readUpTo(qint64 rows)
+{
+    if (m_inFlight) {
+        ServerCall call(m_link->report());
+        takeFetch();
+    }
+    while (m_rowsTaken < rows && !m_ended) {
+        if (m_failure)
+            throw *m_failure;
+        fetchBatch(std::min(rows - m_rowsTaken, batchRows()));
+    }
+    Q_ASSERT(m_rowsTaken == m_spool.rowCount());
+    if (m_ended)
+        finish();
+}
+
+qint64 PgFetchCursor::batchRows() const
+{
+    if (m_rowsTaken == 0)
+        return 1000;
+    const qint64 rowBytes = std::max<qint64>(1, m_spool.bytesKept() / m_rowsTaken);
+    return std::clamp<qint64>(m_batchBytes / rowBytes, 1, 100000);
+}
+
+void PgFetchCursor::fetchBatch(qint64 count)
+{
+    Q_ASSERT(!m_ended && !m_failure && !m_inFlight && count > 0);
+    moveTo(m_rowsTaken);   // back from a move towards the end that was stopped
+    const QByteArray command = "FETCH FORWARD " + QByteArray::number(count) + " FROM " + m_name;
+    ServerCall call(m_link->report());
+    try {
+        m_link->sendRows([&command](PGconn* connection) { return PQsendQuery(connection, command.constData()); },
+                         m_rowsTaken);
+    } catch (const EStopped&) {
+        throw;   // nothing was sent
+    } catch (const EDBEngineError& failure) {
+        m_failure = failure;
+        throw;
+    }
+    m_inFlight = true;
+    m_asked = count;
+    m_got = 0;
+    takeFetch();
+}
+
+// Takes the rows of the FETCH under way. Stopped between two rows, the rest
+// stays under way: the next read goes on with it, and the connection's next
+// command first ends it.
+void PgFetchCursor::takeFetch()
+{
+    m_link->setBeforeNextCommand(nullptr);
+    try {
+        m_link->takeRows([this](const PGresult* row) { keepRow(row); }, m_rowsTaken - m_got);
+    } catch (const EStopped& stopped) {
+        if (m_link->pending()) {
+            m_link->setBeforeNextCommand([this] { settleFetch(true); });
+            throw;
+        }
+        m_inFlight = false;   // cancelled: the transaction is aborted
+        m_failure = stopped;
+        throw;
+    } catch (const EDBEngineError& failure) {
+        m_inFlight = false;
+        m_failure = failure;
+        throw;
+    }
+    endFetch();
+}
+
+void PgFetchCursor::endFetch()
+{
+    m_inFlight = false;
+    if (m_mismatch) {
+        m_failure = *m_mismatch;
+        throw *m_failure;
+    }
+    m_ended = m_got < m_asked;
+    if (m_spoolFailure) {
+        const EDatabaseError failure = *m_spoolFailure;
+        m_spoolFailure.reset();
+        throw failure;
+    }
+}
+
+// Ends the FETCH a stop left under way without asking anyone, keeping its
+// rows when the result goes on (keepRows). When the server does not let it
+// end well, the result fails from here on and its own transaction, aborted,
+// is rolled back at once, so that the connection's next command does not
+// land in it.
+void PgFetchCursor::settleFetch(bool keepRows)
+{
+    if (!m_inFlight)
+        return;
+    m_link->setBeforeNextCommand(nullptr);
+    PgRowSink keep;
+    if (keepRows)
+        keep = [this](const PGresult* row) { keepRow(row); };
+    if (!m_link->endQuietly(keep)) {
+        m_inFlight = false;
+        m_failure = pgStoppedByDriver();
+        if (m_ownTransaction && m_open) {
+            m_open = false;
+            m_link->execQuietly("ROLLBACK");
+        }
+        return;
+    }
+    m_inFlight = false;
+    if (m_mismatch)
+        m_failure = *m_mismatch;
+    m_ended = m_got < m_asked;
+    m_spoolFailure.reset();   // the next read writes the kept rows again
+}
+
+void PgFetchCursor::keepRow(const PGresult* row)
+{
+    if (!m_mismatch && !pgRowsFit(row, m_columns))
+        m_mismatch = pgRowsMismatch(row, m_columns);
+    if (m_mismatch)
+        return;   // the FETCH is taken to its end; the result fails with it
+    ++m_got;
+    ++m_rowsTaken;
+    ++m_serverPlace;
+    try {
+        spoolPgRow(m_spool, row, 0, m_columns, m_moneyScale);
+    } catch (const EDatabaseError& e) {
+        // The row is kept all the same (RowSpool::endRow), and so are the
+        // rest of the batch's: the next attempt writes them.
+        if (!m_spoolFailure)
+            m_spoolFailure = e;
+    }
+}
+
+void PgFetchCursor::finish()
+{
+    if (!m_open)
+        return;
+    // What the query's functions wrote is committed here, as at any other end
+    // of the result; a failure to commit is the result's failure. Stopped
+    // before it ended, the transaction is still the cursor's to end.
+    try {
+        m_link->exec(m_ownTransaction ? QByteArray("COMMIT") : "CLOSE " + m_name);
+    } catch (const EStopped&) {
+        throw;
+    } catch (...) {
+        m_open = false;
+        throw;
+    }
+    m_open = false;
+}

@@ -1,0 +1,127 @@
+// The rows of a query, read forward through a cursor on the server and kept
+// in a RowSpool, from which any row is read again. The server evaluates each
+// row of the result once: volatile functions in the query (nextval, random, a
+// function that writes) give every row the values it showed first, however
+// the result is browsed, and do their work once a row.
+//
+// Where the server keeps every row it has made (a cursor over the query
+// materialized on the server, see PgStatement), the last rows are reached
+// without sending the ones before: the cursor moves to the end on the server,
+// which makes and keeps the rows it passes, and the rows beyond the spool are
+// then read from the server by their place. Otherwise (a plain forward-only
+// cursor) every row up to the last is read into the spool.
+#pragma once
+
+#include "engine/engineerror.h"
+#include "engine/postgres/columns.h"
+#include "engine/postgres/link.h"
+#include "engine/spool/spooledcursor.h"
+
+#include <optional>
+
+// Invariants: the server makes each row of the result once; rows come into
+// the spool in order, each once, and only up to the last one asked for (or
+// the end of a FETCH that a stop left under way: its rest is taken by the
+// next read, or before the connection's next command); the server's cursor
+// is open until its last row has been taken into the spool or the result is
+// closed. Once the result has ended in the spool, the cursor is closed on the
+// server and the transaction it began is committed, so a result read to its
+// end holds nothing on the server (no snapshot, no locks) while it is browsed.
+// Without a kept result, fetchLast reads the rest of the result: going back
+// to any row afterwards needs the server no more. With one, fetchLast reads
+// one batch more and, when the result goes on, moves the server's cursor to
+// the end: the rows from the spool's end on stay on the server (so does the
+// cursor, and the transaction it began) until the result is closed.
+class PgFetchCursor : public SpooledCursor {
+public:
+    // name is a cursor declared on link: in a transaction of its own when
+    // ownTransaction (committed as the result ends or the cursor closes),
+    // otherwise in the user's, which is left open. kept: the server keeps
+    // every row the cursor has passed (a SCROLL cursor whose rows are
+    // materialized), so that any of them can be read again by its place.
+    // workMemBytes: the server's work_mem, which a FETCH's rows stay within
+    // (see kBatchBytes).
+    PgFetchCursor(std::shared_ptr<PgLink> link, QByteArray name, const std::vector<PgColumn>& columns,
+                  qint64 moneyScale, bool ownTransaction, bool kept = false, qint64 workMemBytes = 4 << 20);
+    ~PgFetchCursor() override;
+
+    int fetch(qint64 first, int count, std::vector<Row>& rows) override;
+    qint64 fetchLast(int count, std::vector<Row>& rows) override;
+
+    const std::vector<ColumnInfo>& columns() override { return m_info; }
+    // Rows the server has sent: those in the spool, and those read by their place.
+    qint64 rowsReadFromEngine() const override { return m_rowsTaken + m_rowsPlaced; }
+    qint64 bytesHeld() const override { return qint64(sizeof(*this)) + m_spool.bytesHeld(); }
+
+    // One FETCH asks for about this many bytes of rows at most (judged by the
+    // rows kept so far), so that the rows a full disk leaves in the spool's
+    // memory stay few; the server sends them as it makes them (libpq's
+    // single-row mode), while the program keeps the ones before. The server
+    // holds a FETCH's rows whole before it sends them, in a temporary file
+    // once they outgrow its work_mem, which a temp_file_limit may refuse: a
+    // batch stays within a quarter of work_mem too.
+    static constexpr qint64 kBatchBytes = 4 << 20;
+
+    // A step of a move on the server that takes less than kQuickStepMs
+    // passes four times the rows next time (up to kMaxMoveRows), one that
+    // takes more than kSlowStepMs half.
+    static constexpr qint64 kQuickStepMs = 25;
+    static constexpr qint64 kSlowStepMs = 100;
+    static constexpr qint64 kMaxMoveRows = 1 << 22;
+    // How many rows forward cost as much as one back, on the rows a server keeps.
+    static constexpr qint64 kBackwardCost = 64;
+
+private:
+    void readUpTo(qint64 rows) override;
+    qint64 batchRows() const;
+    void fetchBatch(qint64 count);
+    void takeFetch();
+    void endFetch();
+    void settleFetch(bool keepRows);
+    void keepRow(const PGresult* row);
+    void finish();
+    bool pastSpool() const { return m_total && m_rowsTaken < *m_total; }
+    void findEnd();
+    void moveTo(qint64 place);
+    // How many rows a step of a move on the server passes: grown while steps
+    // are quick, shrunk when slow, so that a stop is never long in coming.
+    struct StepPace {
+        qint64 rows;
+        void after(qint64 stepMs);
+    };
+    int readPlaced(qint64 first, qint64 count, std::vector<Row>& rows);
+    PgLink::Step step(const QByteArray& sql);
+
+    std::shared_ptr<PgLink> m_link;
+    QByteArray m_name;
+    std::vector<PgColumn> m_columns;
+    std::vector<ColumnInfo> m_info;
+    qint64 m_moneyScale;
+    bool m_ownTransaction;
+    bool m_kept;
+    qint64 m_batchBytes;
+    bool m_open = true;       // the server's cursor (and the transaction it began) is open
+    bool m_ended = false;     // the server has given its last row
+    qint64 m_rowsTaken = 0;   // rows the server has given, all in the spool
+    // With a kept result: the place of the row the server's next FETCH
+    // FORWARD gives (rows before the cursor), the number of rows once a move
+    // has passed the end, the rows sent by their place, and the pace of the
+    // three kinds of move: towards the end (making rows), forward and back
+    // over rows made.
+    qint64 m_serverPlace = 0;
+    std::optional<qint64> m_total;
+    qint64 m_rowsPlaced = 0;
+    StepPace m_endPace{16};
+    StepPace m_forwardPace{4096};
+    StepPace m_backwardPace{1024};
+    // The FETCH sent last: whether its rows are still under way, how many it
+    // asked for and how many have come.
+    bool m_inFlight = false;
+    qint64 m_asked = 0;
+    qint64 m_got = 0;
+    std::optional<EDatabaseError> m_spoolFailure;
+    std::optional<EDBEngineError> m_mismatch;   // rows that came with other columns than described
+    // A failure of the server's cursor: its transaction is aborted or the
+    // connection is gone, so every later read from the server reports it again.
+    std::optional<EDBEngineError> m_failure;
+};

@@ -1,0 +1,161 @@
+// One libpq connection to a server database. The connection object and every
+// statement and cursor made on it share it, so a connection replaced after it
+// broke stays valid for whatever still holds it. Every command goes through
+// the link's one waiting loop: the connection never blocks (libpq's
+// non-blocking mode), the loop waits on its socket a few milliseconds at a
+// time and asks the engine's WorkCheck between waits. Every call to the
+// server goes through a ServerCall, which tells the engine before and after it.
+#pragma once
+
+#include "engine/postgres/results.h"
+#include "engine/workcheck.h"
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// Tells the engine's onServerCall as it starts and again as it ends, so the
+// wait cursor stays for the whole call and counts its time from its end.
+class ServerCall {
+public:
+    explicit ServerCall(const std::function<void(bool)>* report) : m_report(report) { tell(true); }
+    ~ServerCall() { tell(false); }
+    ServerCall(const ServerCall&) = delete;
+    ServerCall& operator=(const ServerCall&) = delete;
+
+private:
+    void tell(bool starts) const
+    {
+        if (m_report && *m_report)
+            (*m_report)(starts);
+    }
+    const std::function<void(bool)>* m_report;
+};
+
+// How the link answers a stop asked while a command's results are awaited:
+// a command carried out is cancelled on the server; a command being read row
+// by row (FETCH) stops between two rows once rows flow, and the rest of its
+// rows stay under way on the connection to be taken later.
+class PgLink {
+public:
+    using Sender = std::function<int(PGconn*)>;
+
+    // Takes the connected handle and makes it non-blocking; report is the
+    // engine's onServerCall, and it and check outlive the link.
+    PgLink(PGconn* connection, QString alias, const std::function<void(bool)>* report, WorkCheck& check);
+    ~PgLink();
+    PgLink(const PgLink&) = delete;
+    PgLink& operator=(const PgLink&) = delete;
+
+    // Null once the connection has been let go (a server that did not answer a stop).
+    PGconn* handle() const { return m_connection; }
+    const QString& alias() const { return m_alias; }
+    const std::function<void(bool)>* report() const { return m_report; }
+
+    // False once the connection is known to be gone. A server that closed an
+    // idle connection is noticed here without a round trip: its socket reads
+    // as closed.
+    bool usable();
+
+    // Runs one or more commands; returns the last one's result or raises its
+    // failure (the first failure of several commands).
+    PgResult exec(const QByteArray& sql);
+
+    // Sends the command sender makes (a PQsend... call) and takes all its
+    // results: the last completed one, or raises the first failure. With
+    // onRow, rows come one by one (single-row mode) to onRow. A stop cancels
+    // the command and raises EStopped.
+    PgResult command(const Sender& sender, const PgRowSink& onRow = {});
+
+    // A command whose rows are read row by row: sendRows sends it, takeRows
+    // takes its results. rowsBefore: the rows of the result taken before it.
+    // A stop before the first row cancels it; after, takeRows raises EStopped
+    // and the rest stays under way (pending), for the next takeRows.
+    void sendRows(const Sender& sender, qint64 rowsBefore);
+    PgResult takeRows(const PgRowSink& onRow, qint64 rowsBefore);
+    bool pending() const { return m_taking.has_value(); }
+
+    // A short command on a result being read (a MOVE, a FETCH of a window's
+    // rows): sendStep sends it, takeStep takes its results. A stop asked
+    // meanwhile lets the command end, for kStopCapMs at most, and is told in
+    // the answer, so that the caller learns what the command did before it
+    // gives the stop; a command that does not end by then is cancelled
+    // (EStopped). rowsBefore: the rows of the result passed so far.
+    struct Step {
+        PgResult result;
+        bool stopAsked = false;
+    };
+    void sendStep(const QByteArray& sql, qint64 rowsBefore);
+    Step takeStep(qint64 rowsBefore);
+
+    // Ends the command under way: takes its rest (rows to onRow) for as long
+    // as the server takes to send it; once the user asks to stop, cancels it,
+    // and lets the connection go when even that is not answered. Never
+    // raises; true when the command ended well.
+    bool endQuietly(const PgRowSink& onRow);
+
+    // Called before the next command is sent, once: the owner of a command
+    // left under way ends it there.
+    void setBeforeNextCommand(std::function<void()> hook) { m_beforeNext = std::move(hook); }
+
+    // Runs sql (for cleaning up); on failure gives nothing and raises
+    // nothing. Waits for the server's answer as long as it takes, unless the
+    // user asks to stop: then a moment at most, and a server that has not
+    // answered by then loses the connection.
+    void execQuietly(const QByteArray& sql);
+
+    // Puts ISO dates and times back when a statement has set another
+    // DateStyle (the server tells each change): the fields read dates in ISO
+    // form only. Called before each statement.
+    void keepIsoDates();
+
+    // A cursor name not used before on this connection.
+    QByteArray nextCursorName();
+
+    // What one unit of money is worth in the money type's text: 100 when
+    // amounts show two decimals. Asked of the server, whose monetary locale
+    // decides it.
+    qint64 moneyScale();
+
+    // Milliseconds. A stopped command's end is awaited while the server sends
+    // something at least every kStopGraceMs, up to kStopCapMs; a server
+    // silent that long loses the connection. A cancel request sent is awaited
+    // kStopCapMs before the next command, kQuietMs before one for cleaning up.
+    static constexpr int kStopGraceMs = 150;
+    static constexpr int kStopCapMs = 500;
+    static constexpr int kQuietMs = 250;
+
+private:
+    void send(const Sender& sender, bool singleRow, WorkStage stage, qint64 rows);
+    void settleCancel(int ms);
+    void flush(WorkStage stage, qint64 rows);
+    bool flushQuietly(int ms);
+    bool flushUnlessStopped();
+    bool finish(const PgRowSink& onRow);
+    // What a stop asked while a command's results are awaited does: cancel
+    // the command; leave its rest under way once rows flow (stopping between
+    // two rows); or let it end, for kStopCapMs at most, before cancelling it,
+    // telling the stop through stopAsked.
+    enum class OnStop { Cancel, LeaveRows, LetEnd };
+    PgResult take(const PgRowSink& onRow, qint64 rowsBefore, OnStop onStop, bool* stopAsked = nullptr);
+    PgResult stopCommand(const PgRowSink& onRow);
+    PgResult outcome();
+    bool drain(const PgRowSink& onRow, int silentMs, int capMs);
+    bool awaitInput(int ms);
+    void runBeforeNext();
+    void abandon();
+
+    PGconn* m_connection;
+    QString m_alias;
+    const std::function<void(bool)>* m_report;
+    WorkCheck& m_check;
+    int m_cursors = 0;
+    std::optional<PgResults> m_taking;   // the results of the command under way
+    // The last cancel request sent, until the server has taken it: one that
+    // arrives after its command ended would stop the next.
+    std::shared_ptr<const std::atomic<bool>> m_cancelTaken;
+    std::function<void()> m_beforeNext;
+};

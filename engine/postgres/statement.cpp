@@ -1,0 +1,212 @@
+#include "engine/postgres/statement.h"
+#include "engine/sqlstate.h"
+
+#include "engine/postgres/error.h"
+#include "engine/postgres/link.h"
+#include "engine/postgres/fetchcursor.h"
+#include "engine/postgres/results.h"
+#include "engine/postgres/spoolcursor.h"
+#include "engine/sqltext/sqlscan.h"
+
+namespace {
+
+// The text without what may trail it (blanks, semicolons and comments), to
+// go inside a cursor's declaration: a comment left at its end would hide what
+// follows it there, and a semicolon would end the declaration.
+QByteArray bareStatement(const QByteArray& text)
+{
+    qsizetype end = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype stretch = stretchEnd(text, i);
+        if (stretch > i) {
+            const bool comment = text[i] == '-' || text[i] == '/';
+            if (!comment)
+                end = stretch;
+            i = stretch;
+        } else {
+            if (!QByteArrayView(" \t\r\n\f;").contains(text[i]))
+                end = i + 1;
+            ++i;
+        }
+    }
+    return text.left(end);
+}
+
+// The statement's first word, upper-cased, past comments, blanks and
+// opening parentheses.
+QByteArray firstKeyword(const QByteArray& text)
+{
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype end = stretchEnd(text, i);
+        if (end > i && text[i] != '\'' && text[i] != '"' && text[i] != '$') {
+            i = end;   // a comment
+        } else if (QByteArrayView(" \t\r\n\f(").contains(text[i])) {
+            ++i;
+        } else {
+            break;
+        }
+    }
+    qsizetype word = i;
+    while (word < text.size() && std::isalpha(static_cast<unsigned char>(text[word])))
+        ++word;
+    return text.mid(i, word - i).toUpper();
+}
+
+// Whether the transaction holds a table locked for a locking clause (FOR
+// UPDATE, FOR SHARE and their kin, anywhere in a query, also inside a view):
+// the server takes that lock as it reads the query, before any row is made.
+constexpr char kLockingClauseAsked[] = "SELECT EXISTS (SELECT FROM pg_catalog.pg_locks "
+                                       "WHERE pid = pg_catalog.pg_backend_pid() "
+                                       "AND locktype = 'relation' AND mode = 'RowShareLock')";
+
+// The server's refusals of a query in a cursor: a locking or data-changing
+// query (0A000), and what a cursor's declaration cannot take (42601, 42P11).
+bool cursorRefused(const EDBEngineError& failure)
+{
+    const int code = failure.ErrorCode();
+    return code == pgSqlStateCode(sqlstate::kFeatureNotSupported) || code == pgSqlStateCode(sqlstate::kSyntaxError) || code == pgSqlStateCode(sqlstate::kInvalidCursorDefinition);
+}
+
+}  // namespace
+
+bool isQuery(const QByteArray& text)
+{
+    const QByteArray keyword = firstKeyword(text);
+    return keyword == "SELECT" || keyword == "VALUES" || keyword == "TABLE" || keyword == "WITH";
+}
+
+PgStatement::PgStatement(std::shared_ptr<PgLink> link, QByteArray text, std::vector<PgColumn> columns,
+                         QStringList parameters, qint64 moneyScale)
+    : m_link(std::move(link)), m_text(std::move(text)), m_columns(std::move(columns)),
+      m_parameters(std::move(parameters)), m_moneyScale(moneyScale)
+{
+}
+
+PgStatement::~PgStatement() = default;
+
+std::unique_ptr<Cursor> PgStatement::execute()
+{
+    if (!m_parameters.isEmpty())
+        throw pgRefusal(sqlstate::kParameterCountMismatch, QStringLiteral("The statement has parameters without values"),
+                        QStringLiteral("Nothing was run: no value is given for %1. Write the values into the statement.")
+                            .arg(m_parameters.join(QStringLiteral(", "))));
+    if (m_columns.empty()) {
+        runWithoutRows();
+        return nullptr;
+    }
+    if (isQuery(m_text))
+        if (std::unique_ptr<Cursor> cursor = declareCursor())
+            return cursor;
+    return runIntoSpool();
+}
+
+void PgStatement::runWithoutRows()
+{
+    ServerCall call(m_link->report());
+    // By its text: the unnamed statement prepared for the description is gone
+    // after any simple query (a probe, a refused DECLARE).
+    const PgResult done = m_link->command([this](PGconn* connection) {
+        return PQsendQueryParams(connection, m_text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    });
+    // The server answers COMMIT in a transaction that an earlier failure
+    // aborted with ROLLBACK, and no failure: the work is gone all the same.
+    const QByteArray keyword = firstKeyword(m_text);
+    if ((keyword == "COMMIT" || keyword == "END") && done && QByteArray(PQcmdStatus(done.get())) == "ROLLBACK")
+        throw pgRefusal(sqlstate::kInFailedTransaction, QStringLiteral("The transaction was rolled back, not committed"),
+                        QStringLiteral("A statement in it had failed, so the server ended it with ROLLBACK: "
+                                       "nothing it did was kept."));
+}
+
+// Declares a cursor over the query, in a transaction of its own unless the
+// user has one open (then within a savepoint, so that a refusal leaves the
+// user's transaction as it was). The program's own commands are sent apart
+// from the statement's text, which can never change what they do.
+//
+// The cursor is a scrollable one over the query kept on the server (see
+// keptQuery), through which the last rows are reached without sending all the
+// rows before them. Where the server will not keep it so, or may not keep
+// every row (a temp_file_limit, which the kept rows would reach), the cursor
+// is forward-only, read into the spool to its end. NO SCROLL, because a
+// scrollable cursor over the bare query runs its functions again for every
+// row it goes back to; INSENSITIVE, which changes nothing else, because it
+// makes the server refuse a query that locks rows at its top.
+//
+// Null when the cursor would hold locks while the result is browsed (a
+// locking clause anywhere in the query) or the server will not hold the query
+// in a cursor (a data-changing WITH): it is then read in full at once, so its
+// locks end with it.
+std::unique_ptr<Cursor> PgStatement::declareCursor()
+{
+    const bool ownTransaction = PQtransactionStatus(m_link->handle()) == PQTRANS_IDLE;
+    const QByteArray query = bareStatement(m_text);
+    const PgResult opened =
+        m_link->exec(QByteArray(ownTransaction ? "BEGIN" : "SAVEPOINT velmora_declare")
+                     + "; SELECT pg_catalog.current_setting('temp_file_limit'), "
+                       "pg_catalog.pg_size_bytes(pg_catalog.current_setting('work_mem'))");
+    const qint64 workMem = QByteArray(PQgetvalue(opened.get(), 0, 1)).toLongLong();
+    const QByteArray undo =
+        ownTransaction ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT velmora_declare; RELEASE SAVEPOINT velmora_declare";
+    const QByteArray name = m_link->nextCursorName();
+    bool kept = QByteArray(PQgetvalue(opened.get(), 0, 0)) == "-1";
+    try {
+        if (kept && !declareKept(name, query, ownTransaction))
+            kept = false;
+        if (!kept)
+            m_link->exec("DECLARE " + name + " INSENSITIVE NO SCROLL CURSOR FOR " + query);
+        const PgResult locking = m_link->exec(kLockingClauseAsked);
+        if (QByteArray(PQgetvalue(locking.get(), 0, 0)) == "t") {
+            m_link->exec(undo);
+            return nullptr;
+        }
+    } catch (const EDBEngineError& failure) {
+        m_link->execQuietly(undo);
+        if (cursorRefused(failure))
+            return nullptr;
+        throw;
+    }
+    if (!ownTransaction)
+        m_link->exec("RELEASE SAVEPOINT velmora_declare");
+    return std::make_unique<PgFetchCursor>(m_link, name, m_columns, m_moneyScale, ownTransaction, kept, workMem);
+}
+
+// Declares the scrollable cursor over the kept query. False when the server
+// could not take the query so, the transaction being ready for the
+// forward-only cursor; a refusal that the forward-only cursor would meet too
+// (a data-changing WITH) is raised.
+bool PgStatement::declareKept(const QByteArray& name, const QByteArray& query, bool ownTransaction)
+{
+    try {
+        m_link->exec("DECLARE " + name + " INSENSITIVE SCROLL CURSOR FOR "
+                     + keptQuery(query, PQserverVersion(m_link->handle())));
+        return true;
+    } catch (const EStopped&) {
+        throw;
+    } catch (const EDBEngineError& failure) {
+        if (failure.ErrorCode() == pgSqlStateCode(sqlstate::kFeatureNotSupported))
+            throw;
+    }
+    m_link->exec(ownTransaction ? "ROLLBACK; BEGIN" : "ROLLBACK TO SAVEPOINT velmora_declare");
+    return false;
+}
+
+// The query as a WITH query materialized on the server: the server makes each
+// row once, when the cursor first passes it, and keeps it, so that the cursor
+// goes back or jumps to any row without running the query's functions again.
+// The limit the planner cannot foresee makes it plan the query for its first
+// rows, as it plans a cursor's query, where a WITH query alone is planned for
+// all its rows (a sort of every row before the first is shown, say). Before
+// version 12 every WITH query was materialized, and the word did not exist.
+QByteArray keptQuery(const QByteArray& query, int serverVersion)
+{
+    return "WITH velmora_kept AS " + QByteArray(serverVersion >= 120000 ? "MATERIALIZED " : "")
+           + "(SELECT * FROM (\n" + query + "\n) AS velmora_query LIMIT (SELECT CAST(NULL AS bigint))) "
+             "SELECT * FROM velmora_kept";
+}
+
+std::unique_ptr<Cursor> PgStatement::runIntoSpool()
+{
+    auto cursor = std::make_unique<PgSpoolCursor>(m_columns, m_moneyScale);
+    cursor->readAll(*m_link, m_text);
+    return cursor;
+}
