@@ -24,6 +24,12 @@ public:
     // taken from the engine so far (0 before rows flow).
     virtual bool keepGoing(WorkStage stage, qint64 rowsRead) = 0;
 
+    // Lets the window paint while the engine waits on something whose stop
+    // it no longer asks about (a stop already asked, being answered; clean-up
+    // that must end). Not a question: a watcher that counts questions does
+    // not count these.
+    virtual void letPaint(WorkStage stage, qint64 rowsRead) { (void)keepGoing(stage, rowsRead); }
+
     // The check of work no one watches: it never stops anything.
     static WorkCheck& never();
 };
