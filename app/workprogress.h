@@ -7,6 +7,7 @@
 #include "platform/inputgate.h"
 #include "platform/workstrip.h"
 #include "query/workmonitor.h"
+#include "core/timing.h"
 
 #include <QElapsedTimer>
 #include <functional>
@@ -26,9 +27,9 @@ public:
     // moment to answer it).
     static QString StripText(WorkStage stage, qint64 rowsRead, qint64 elapsedMs, bool stopping = false);
 
-    static constexpr int kPumpEveryMs = 15;
-    static constexpr int kStripAfterMs = 500;
-    static constexpr int kStripEveryMs = 100;
+    static constexpr int kPumpEveryMs = timing::kWorkPaceMs;
+    static constexpr int kStripAfterMs = timing::kStripAfterMs;
+    static constexpr int kStripEveryMs = timing::kStripEveryMs;
 
 private:
     bool pumpDue() const;

@@ -1,28 +1,27 @@
 #include "engine/postgres/cancel.h"
 
 #include <system_error>
-#include <thread>
 
-std::shared_ptr<const std::atomic<bool>> pgCancel(PGconn* connection)
+PgCancelRequest::PgCancelRequest(PGconn* connection)
 {
-    auto taken = std::make_shared<std::atomic<bool>>(false);
     PGcancel* cancel = PQgetCancel(connection);
-    if (!cancel) {
-        *taken = true;
-        return taken;
-    }
+    if (!cancel)
+        return;
     try {
-        std::thread([cancel, taken] {
+        m_request.emplace([cancel](const std::atomic<bool>&) {
             char error[256];
             PQcancel(cancel, error, int(sizeof error));
             PQfreeCancel(cancel);
-            *taken = true;
-        }).detach();
+            return true;
+        });
     } catch (const std::system_error&) {
-        // No thread to be had: the server is not asked, and the wait for its
-        // answer ends as for a server that does not answer.
+        // No thread to be had: the server is not asked, nothing is in flight,
+        // and the command's own wait ends as for a server that does not answer.
         PQfreeCancel(cancel);
-        *taken = true;
     }
-    return taken;
+}
+
+bool PgCancelRequest::awaitTaken(int ms)
+{
+    return !m_request || m_request->waitFor(ms);
 }

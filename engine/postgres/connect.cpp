@@ -1,26 +1,21 @@
 #include "engine/postgres/connect.h"
 
 #include "engine/engineerror.h"
+#include "engine/offthread.h"
 #include "engine/postgres/error.h"
 #include "engine/postgres/socket.h"
 #include "engine/postgres/pqlibrary.h"
 
 #include <QElapsedTimer>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <exception>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <poll.h>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 namespace {
-
-std::atomic<int> g_leftRunning{0};
 
 // libpq's connect_timeout in milliseconds, 0 for none. Its asynchronous
 // connect leaves the timeout to the caller; read as libpq reads it, a value
@@ -46,20 +41,13 @@ QByteArray target(PGconn* connection)
     return QByteArray(host ? host : "") + ':' + (port ? port : "");
 }
 
-// One attempt, shared by the thread that makes it and the caller that waits.
+// The parameters of one attempt, the attempt's own copy: a caller that left
+// is gone.
 struct Attempt {
-    // The parameters, the thread's own copy: a caller that left is gone.
     std::vector<QByteArray> words;
     std::vector<const char*> keywords;
     std::vector<const char*> values;
     QString alias;
-
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool done = false;           // the outcome below is set
-    PGconn* connection = nullptr;
-    std::exception_ptr failure;  // raised on the thread, to be raised again
-    std::atomic<bool> left{false};   // the caller stopped waiting
 };
 
 std::shared_ptr<Attempt> makeAttempt(const char* const* keywords, const char* const* values, const QString& alias)
@@ -83,9 +71,9 @@ std::shared_ptr<Attempt> makeAttempt(const char* const* keywords, const char* co
     return attempt;
 }
 
-// libpq's connect to its end, on the attempt's thread: connected, failed,
+// libpq's connect to its end, off the caller's thread: connected, failed,
 // or given up because the caller left; raises libpq's "timeout expired".
-PGconn* connectUntilDone(Attempt& attempt)
+PGconn* connectUntilDone(const Attempt& attempt, const std::atomic<bool>& left)
 {
     PGconn* connection = PQconnectStartParams(attempt.keywords.data(), attempt.values.data(), 0);
     if (connection && PQstatus(connection) != CONNECTION_BAD) {
@@ -95,7 +83,7 @@ PGconn* connectUntilDone(Attempt& attempt)
         QByteArray tried = target(connection);
         // As libpq's own loop begins: as if the last poll had asked to write.
         PostgresPollingStatusType state = PGRES_POLLING_WRITING;
-        while (state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED && !attempt.left) {
+        while (state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED && !left) {
             if (const QByteArray now = target(connection); now != tried) {
                 tried = now;
                 clock.restart();
@@ -114,69 +102,27 @@ PGconn* connectUntilDone(Attempt& attempt)
     return connection;
 }
 
-// The attempt's thread: its outcome handed to the caller, or, once the
-// caller has left, let go here.
-void runAttempt(Attempt& attempt)
-{
-    PGconn* connection = nullptr;
-    std::exception_ptr failure;
-    try {
-        connection = connectUntilDone(attempt);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    std::unique_lock lock(attempt.mutex);
-    if (attempt.left) {
-        lock.unlock();
-        PQfinish(connection);
-        --g_leftRunning;
-        return;
-    }
-    attempt.done = true;
-    attempt.connection = connection;
-    attempt.failure = failure;
-    attempt.ended.notify_one();
-}
-
 }  // namespace
 
 PGconn* pgConnect(const char* const* keywords, const char* const* values, WorkCheck& check, const QString& alias)
 {
     // Loaded here, so that a missing libpq is told on this thread and the
-    // attempt's thread only ever reads what the loader set.
+    // connecting thread only ever reads what the loader set.
     pqlibrary::symbol("PQconnectStartParams");
-    const std::shared_ptr<Attempt> attempt = makeAttempt(keywords, values, alias);
+    const std::shared_ptr<const Attempt> attempt = makeAttempt(keywords, values, alias);
+    std::optional<OffThreadCall<PGconn*>> call;
     try {
-        std::thread([attempt] { runAttempt(*attempt); }).detach();
+        call.emplace([attempt](const std::atomic<bool>& left) { return connectUntilDone(*attempt, left); },
+                     [](PGconn*& connection) { PQfinish(connection); });
     } catch (const std::system_error& e) {
         throw pgConnectFailure(QStringLiteral("no thread to connect on: %1").arg(QString::fromLocal8Bit(e.what())),
                                alias);
     }
-    std::unique_lock lock(attempt->mutex);
-    for (;;) {
-        if (attempt->done) {
-            if (attempt->failure)
-                std::rethrow_exception(attempt->failure);
-            return attempt->connection;
-        }
-        lock.unlock();
-        const bool goOn = check.keepGoing(WorkStage::Connecting, 0);
-        lock.lock();
-        if (!goOn && !attempt->done) {
-            // The thread ends the attempt once its current call returns.
-            ++g_leftRunning;
-            attempt->left = true;
+    while (!call->waitFor(0)) {
+        // A stop leaves the attempt, which ends once its current call returns.
+        if (!check.keepGoing(WorkStage::Connecting, 0))
             throw pgStoppedByDriver();
-        }
-        if (!goOn) {
-            PQfinish(attempt->connection);
-            throw pgStoppedByDriver();
-        }
-        attempt->ended.wait_for(lock, std::chrono::milliseconds(kPgPollMs), [&] { return attempt->done; });
+        call->waitFor(kPgPollMs);
     }
-}
-
-int pgConnectsLeftRunning()
-{
-    return g_leftRunning;
+    return call->take();
 }

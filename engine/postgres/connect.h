@@ -17,10 +17,7 @@
 //
 // libpq looks host names up with the system's resolver, which blocks inside
 // libpq's own calls for as long as a name server keeps it waiting, so the
-// whole connect is made on a thread that owns it until it is handed over. A
-// stopped attempt is left to that thread, which ends it as soon as its
-// current call returns.
+// whole connect is made off the caller's thread (OffThreadCall). A stopped
+// attempt is left to that thread, which ends it as soon as its current call
+// returns (offthread::leftRunning counts it until then).
 PGconn* pgConnect(const char* const* keywords, const char* const* values, WorkCheck& check, const QString& alias);
-
-// Connects still under way on their threads after the caller left them.
-int pgConnectsLeftRunning();

@@ -232,12 +232,12 @@ void PgFetchCursor::fetchBatch(qint64 count)
 // command first ends it.
 void PgFetchCursor::takeFetch()
 {
-    m_link->setBeforeNextCommand(nullptr);
+    m_link->setNextCommandOwner(nullptr);
     try {
         m_link->takeRows([this](const PGresult* row) { keepRow(row); }, m_rowsTaken - m_got);
     } catch (const EStopped& stopped) {
         if (m_link->pending()) {
-            m_link->setBeforeNextCommand([this] { settleFetch(true); });
+            m_link->setNextCommandOwner([this] { settleFetch(true); });
             throw;
         }
         m_inFlight = false;   // cancelled: the transaction is aborted
@@ -275,7 +275,7 @@ void PgFetchCursor::settleFetch(bool keepRows)
 {
     if (!m_inFlight)
         return;
-    m_link->setBeforeNextCommand(nullptr);
+    m_link->setNextCommandOwner(nullptr);
     PgRowSink keep;
     if (keepRows)
         keep = [this](const PGresult* row) { keepRow(row); };

@@ -7,9 +7,7 @@
 #include "engine/postgres/socket.h"
 
 #include <QElapsedTimer>
-#include <chrono>
 #include <poll.h>
-#include <thread>
 
 PgLink::PgLink(PGconn* connection, QString alias, const std::function<void(bool)>* report, WorkCheck& check)
     : m_connection(connection), m_alias(std::move(alias)), m_report(report), m_check(check)
@@ -29,7 +27,8 @@ PgLink::~PgLink()
 
 bool PgLink::usable()
 {
-    settleCancel(kStopCapMs);
+    Q_ASSERT(invariantsHold());
+    awaitCancelTaken(kStopCapMs);
     if (!m_connection || PQstatus(m_connection) != CONNECTION_OK)
         return false;
     // Readable while idle means the server said something unasked: a
@@ -39,6 +38,13 @@ bool PgLink::usable()
         if (!PQconsumeInput(m_connection))
             break;
     return PQstatus(m_connection) == CONNECTION_OK;
+}
+
+bool PgLink::invariantsHold() const
+{
+    if (!m_connection)
+        return !m_taking && !m_cancel;   // Gone
+    return true;   // Idle, under way, with or without a cancel in flight
 }
 
 PgResult PgLink::exec(const QByteArray& sql)
@@ -83,16 +89,78 @@ PgLink::Step PgLink::takeStep(qint64 rowsBefore)
     return step;
 }
 
+// The one waiting loop: until what is awaited has come, the policy's time
+// has run out, or (when the policy heeds it) a stop is asked.
+PgLink::WaitEnd PgLink::wait(Until until, const WaitPolicy& policy, const PgRowSink& onRow)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastInput = 0;
+    while (!reached(until, onRow)) {
+        const qint64 now = clock.elapsed();
+        qint64 rest = kPgPollMs;
+        if (policy.silentMs > 0)
+            rest = std::min(rest, policy.silentMs - (now - lastInput));
+        if (policy.capMs > 0)
+            rest = std::min(rest, policy.capMs - now);
+        if (rest <= 0)
+            return WaitEnd::OutOfTime;
+        const qint64 rows = policy.rowsBefore + (m_taking ? m_taking->rows() : 0);
+        if (!policy.heedStop)
+            m_check.letPaint(stageOf(policy, rows), rows);
+        else if (!m_check.keepGoing(stageOf(policy, rows), rows))
+            return WaitEnd::Stopped;
+        if (awaitEvent(until, int(rest)))
+            lastInput = clock.elapsed();
+    }
+    return WaitEnd::Reached;
+}
+
+bool PgLink::reached(Until until, const PgRowSink& onRow)
+{
+    switch (until) {
+    case Until::Sent:
+        // A failed connection counts as sent: taking the results reports it.
+        return PQflush(m_connection) <= 0;
+    case Until::Answered:
+        return m_taking->takeArrived(m_connection, onRow);
+    case Until::CancelTaken:
+        return m_cancel->awaitTaken(0);
+    }
+    return true;
+}
+
+// Waits ms at most for what may bring the awaited nearer; true when the
+// server sent something.
+bool PgLink::awaitEvent(Until until, int ms)
+{
+    if (until == Until::CancelTaken) {
+        m_cancel->awaitTaken(ms);
+        return false;
+    }
+    const short events = until == Until::Sent ? POLLIN | POLLOUT : POLLIN;
+    if (!(pgWaitSocket(PQsocket(m_connection), events, ms) & POLLIN))
+        return false;
+    PQconsumeInput(m_connection);
+    return true;
+}
+
+WorkStage PgLink::stageOf(const WaitPolicy& policy, qint64 rows) const
+{
+    const bool rowsFlow = rows > 0 && m_taking && !m_taking->failure();
+    return policy.readingOnceRowsFlow && rowsFlow ? WorkStage::Reading : policy.stage;
+}
+
 void PgLink::send(const Sender& sender, bool singleRow, WorkStage stage, qint64 rows)
 {
-    runBeforeNext();
+    endNextCommandOwner();
     if (!m_connection)
         throw pgConnectionClosed();
     Q_ASSERT(!m_taking);
     // A stop holds until the work ends: nothing more is sent for it.
     if (!m_check.keepGoing(stage, rows))
         throw pgStoppedByDriver();
-    settleCancel(kStopCapMs);
+    awaitCancelTaken(kStopCapMs);
     if (!m_connection)
         throw pgConnectionClosed();
     if (!sender(m_connection))
@@ -100,64 +168,32 @@ void PgLink::send(const Sender& sender, bool singleRow, WorkStage stage, qint64 
     if (singleRow)
         PQsetSingleRowMode(m_connection);
     m_taking.emplace();
-    flush(stage, rows);
-}
-
-// Sends what libpq holds of the command. A stop while the server is not
-// reading waits a moment for it, then lets the connection go.
-void PgLink::flush(WorkStage stage, qint64 rows)
-{
-    for (;;) {
-        const int left = PQflush(m_connection);
-        if (left == 0)
-            return;
-        if (left < 0)
-            return;   // the connection failed: taking the results reports it
-        if (!m_check.keepGoing(stage, rows)) {
-            if (flushQuietly(kStopGraceMs))
-                return;   // sent: taking its results sees the stop and cancels it
-            abandon();
-            throw pgStoppedUnanswered();
-        }
-        if (pgWaitSocket(PQsocket(m_connection), POLLIN | POLLOUT, kPgPollMs) & POLLIN)
-            PQconsumeInput(m_connection);
+    // A stop while the server is not reading waits a moment for it, then
+    // lets the connection go; once sent, taking the results sees the stop.
+    if (wait(Until::Sent, WaitPolicy::heeding(stage, rows)) == WaitEnd::Stopped &&
+        wait(Until::Sent, WaitPolicy::afterStop(0, kStopGraceMs)) != WaitEnd::Reached) {
+        abandon();
+        throw pgStoppedUnanswered();
     }
-}
-
-bool PgLink::flushQuietly(int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        const int left = PQflush(m_connection);
-        if (left <= 0)
-            return true;
-        const qint64 rest = ms - clock.elapsed();
-        if (rest <= 0)
-            return false;
-        m_check.keepGoing(WorkStage::Running, 0);   // the window paints; the answer is known
-        if (pgWaitSocket(PQsocket(m_connection), POLLIN | POLLOUT, int(std::min<qint64>(kPgPollMs, rest))) & POLLIN)
-            PQconsumeInput(m_connection);
-    }
+    Q_ASSERT(invariantsHold());
 }
 
 PgResult PgLink::take(const PgRowSink& onRow, qint64 rowsBefore, OnStop onStop, bool* stopAsked)
 {
-    while (!m_taking->takeArrived(m_connection, onRow)) {
+    WaitPolicy policy = WaitPolicy::heeding(onStop == OnStop::LetEnd ? WorkStage::Reading : WorkStage::Running,
+                                            rowsBefore);
+    policy.readingOnceRowsFlow = onStop == OnStop::LeaveRows;
+    if (wait(Until::Answered, policy, onRow) == WaitEnd::Stopped) {
         const qint64 rows = rowsBefore + m_taking->rows();
-        const bool reading = onStop == OnStop::LeaveRows && rows > 0 && !m_taking->failure();
-        const WorkStage stage = reading || onStop == OnStop::LetEnd ? WorkStage::Reading : WorkStage::Running;
-        if (!m_check.keepGoing(stage, rows)) {
-            if (reading)
-                throw EStopped(pgSqlStateCode(sqlstate::kQueryCanceled));   // the rest stays under way
-            if (onStop == OnStop::LetEnd) {
-                *stopAsked = true;
-                if (drain(onRow, kStopCapMs, kStopCapMs))
-                    break;
-            }
+        if (onStop == OnStop::LeaveRows && stageOf(policy, rows) == WorkStage::Reading)
+            throw EStopped(pgSqlStateCode(sqlstate::kQueryCanceled));   // the rest stays under way
+        if (onStop == OnStop::LetEnd) {
+            *stopAsked = true;
+            if (wait(Until::Answered, WaitPolicy::afterStop(kStopCapMs, kStopCapMs), onRow) != WaitEnd::Reached)
+                return stopCommand(onRow);
+        } else {
             return stopCommand(onRow);
         }
-        awaitInput(kPgPollMs);
     }
     return outcome();
 }
@@ -166,8 +202,8 @@ PgResult PgLink::take(const PgRowSink& onRow, qint64 rowsBefore, OnStop onStop, 
 // before the cancel reached it stands as it came.
 PgResult PgLink::stopCommand(const PgRowSink& onRow)
 {
-    m_cancelTaken = pgCancel(m_connection);
-    if (!drain(onRow, kStopGraceMs, kStopCapMs)) {
+    m_cancel.emplace(m_connection);
+    if (wait(Until::Answered, WaitPolicy::stopGrace(), onRow) != WaitEnd::Reached) {
         abandon();
         throw pgStoppedUnanswered();
     }
@@ -187,53 +223,19 @@ PgResult PgLink::outcome()
     return taken.outcome(m_connection);
 }
 
-// Takes results until the command's last has come (true), or until the
-// server has sent nothing for silentMs or capMs have passed in all (false):
-// a server still sending is given the time its data takes, up to the cap.
-bool PgLink::drain(const PgRowSink& onRow, int silentMs, int capMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    qint64 lastInput = 0;
-    while (!m_taking->takeArrived(m_connection, onRow)) {
-        const qint64 now = clock.elapsed();
-        const qint64 rest = std::min(silentMs - (now - lastInput), capMs - now);
-        if (rest <= 0)
-            return false;
-        m_check.keepGoing(WorkStage::Running, 0);   // the window paints; the answer is known
-        if (awaitInput(int(std::min<qint64>(kPgPollMs, rest))))
-            lastInput = clock.elapsed();
-    }
-    return true;
-}
-
 // Before the next command: waits ms at most for the server to take the last
 // cancel request sent (the backend ignores one that comes while it waits for
 // a command), and lets the connection go when it has not, since the request
 // would stop whatever the connection carries out when it comes.
-void PgLink::settleCancel(int ms)
+void PgLink::awaitCancelTaken(int ms)
 {
-    if (!m_cancelTaken)
+    if (!m_cancel)
         return;
-    QElapsedTimer clock;
-    clock.start();
-    while (!*m_cancelTaken) {
-        if (clock.elapsed() >= ms) {
-            abandon();
-            return;
-        }
-        m_check.keepGoing(WorkStage::Running, 0);   // the window paints; the answer is known
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (wait(Until::CancelTaken, WaitPolicy::afterStop(0, ms)) != WaitEnd::Reached) {
+        abandon();
+        return;
     }
-    m_cancelTaken.reset();
-}
-
-bool PgLink::awaitInput(int ms)
-{
-    if (!pgWaitSocket(PQsocket(m_connection), POLLIN, ms))
-        return false;
-    PQconsumeInput(m_connection);
-    return true;
+    m_cancel.reset();
 }
 
 bool PgLink::endQuietly(const PgRowSink& onRow)
@@ -246,13 +248,16 @@ bool PgLink::endQuietly(const PgRowSink& onRow)
     }
     // Finishing keeps a transaction of the user's whole; a cancel would abort
     // it. A slow server is waited for: letting the connection go would end
-    // the server's session with it.
-    bool ended = finish(onRow);
-    if (!ended) {
-        m_cancelTaken = pgCancel(m_connection);
-        ended = drain(onRow, kStopGraceMs, kStopCapMs);
+    // the server's session with it. Once a stop is asked, the server is given
+    // a stopped command's time, then the command is cancelled.
+    WaitEnd end = wait(Until::Answered, WaitPolicy::heeding(WorkStage::Running), onRow);
+    if (end == WaitEnd::Stopped)
+        end = wait(Until::Answered, WaitPolicy::stopGrace(), onRow);
+    if (end != WaitEnd::Reached) {
+        m_cancel.emplace(m_connection);
+        end = wait(Until::Answered, WaitPolicy::stopGrace(), onRow);
     }
-    if (!ended) {
+    if (end != WaitEnd::Reached) {
         abandon();
         return false;
     }
@@ -263,8 +268,8 @@ bool PgLink::endQuietly(const PgRowSink& onRow)
 
 void PgLink::execQuietly(const QByteArray& sql)
 {
-    runBeforeNext();
-    settleCancel(kQuietMs);
+    endNextCommandOwner();
+    awaitCancelTaken(kQuietMs);
     if (!m_connection || PQstatus(m_connection) != CONNECTION_OK)
         return;
     ServerCall call(m_report);
@@ -272,49 +277,30 @@ void PgLink::execQuietly(const QByteArray& sql)
         return;
     m_taking.emplace();
     // Not cancelled: a COMMIT or ROLLBACK cut short is the server's to end,
-    // which it does when the connection goes.
-    if (!flushUnlessStopped() || !finish({})) {
+    // which it does when the connection goes. Sent and answered for as long
+    // as the server takes; once a stop is asked, for a stopped command's time.
+    WaitEnd end = wait(Until::Sent, WaitPolicy::heeding(WorkStage::Running));
+    if (end == WaitEnd::Stopped)
+        end = wait(Until::Sent, WaitPolicy::afterStop(0, kStopGraceMs));
+    if (end == WaitEnd::Reached) {
+        end = wait(Until::Answered, WaitPolicy::heeding(WorkStage::Running));
+        if (end == WaitEnd::Stopped)
+            end = wait(Until::Answered, WaitPolicy::stopGrace());
+    }
+    if (end != WaitEnd::Reached) {
         abandon();
         return;
     }
     m_taking.reset();
 }
 
-// Takes the results of the command under way for as long as the server
-// takes to send them; once a stop is asked, for as long as a stopped command
-// is given (drain). False when it has not ended.
-bool PgLink::finish(const PgRowSink& onRow)
+void PgLink::endNextCommandOwner()
 {
-    while (!m_taking->takeArrived(m_connection, onRow)) {
-        if (!m_check.keepGoing(WorkStage::Running, 0))
-            return drain(onRow, kStopGraceMs, kStopCapMs);
-        awaitInput(kPgPollMs);
-    }
-    return true;
-}
-
-// Sends what libpq holds of the command while the server reads it; once a
-// stop is asked, for kStopGraceMs at most. False when some is left.
-bool PgLink::flushUnlessStopped()
-{
-    for (;;) {
-        const int left = PQflush(m_connection);
-        if (left <= 0)
-            return true;
-        if (!m_check.keepGoing(WorkStage::Running, 0))
-            return flushQuietly(kStopGraceMs);
-        if (pgWaitSocket(PQsocket(m_connection), POLLIN | POLLOUT, kPgPollMs) & POLLIN)
-            PQconsumeInput(m_connection);
-    }
-}
-
-void PgLink::runBeforeNext()
-{
-    if (!m_beforeNext)
+    if (!m_nextCommandOwner)
         return;
-    const std::function<void()> hook = std::move(m_beforeNext);
-    m_beforeNext = nullptr;
-    hook();
+    const std::function<void()> endIt = std::move(m_nextCommandOwner);
+    m_nextCommandOwner = nullptr;
+    endIt();
 }
 
 // Lets the connection go: the server ends the backend's work when it sees the
@@ -322,7 +308,7 @@ void PgLink::runBeforeNext()
 void PgLink::abandon()
 {
     m_taking.reset();
-    m_cancelTaken.reset();   // whatever it stops, it is not ours any more
+    m_cancel.reset();   // whatever it stops, it is not ours any more
     PQfinish(m_connection);
     m_connection = nullptr;
 }

@@ -1,18 +1,39 @@
 // One libpq connection to a server database. The connection object and every
 // statement and cursor made on it share it, so a connection replaced after it
-// broke stays valid for whatever still holds it. Every command goes through
-// the link's one waiting loop: the connection never blocks (libpq's
-// non-blocking mode), the loop waits on its socket a few milliseconds at a
-// time and asks the engine's WorkCheck between waits. Every call to the
-// server goes through a ServerCall, which tells the engine before and after it.
+// broke stays valid for whatever still holds it. Every wait goes through the
+// link's one waiting loop, wait(until, policy): the connection never blocks
+// (libpq's non-blocking mode), the loop waits on its socket (or on a cancel
+// request) a few milliseconds at a time and, between waits, asks the
+// engine's WorkCheck or only lets the window paint, as the policy says.
+// Every call to the server goes through a ServerCall, which tells the engine
+// before and after it.
+//
+// The link's states:
+//
+//        send                      last result taken
+//   Idle ------> Command under way --------------------> Idle
+//    |  \                 |   stop: cancel request sent      ^
+//    |   \                v                                  |
+//    |    \          Cancel in flight ---- server took it ---+
+//    |     \              |
+//    |      `-------------+---- no answer in time / broken --> Gone
+//
+// Idle: no results awaited (m_taking empty). Under way: m_taking holds the
+// results taken so far. Cancel in flight: a cancel request not yet taken by
+// the server (m_cancel); no command is sent before it is. Gone: the
+// connection was let go (handle() null); nothing is under way or in flight,
+// and every command raises. Independently, the connection's next command may
+// have an owner (setNextCommandOwner): a command it left under way, which it
+// ends before anyone else's command is sent.
 #pragma once
 
+#include "engine/postgres/cancel.h"
 #include "engine/postgres/results.h"
+#include "core/timing.h"
 #include "engine/workcheck.h"
 
 #include <QByteArray>
 #include <QString>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -97,9 +118,11 @@ public:
     // raises; true when the command ended well.
     bool endQuietly(const PgRowSink& onRow);
 
-    // Called before the next command is sent, once: the owner of a command
-    // left under way ends it there.
-    void setBeforeNextCommand(std::function<void()> hook) { m_beforeNext = std::move(hook); }
+    // The owner of the connection's next command: whoever left a command
+    // under way (a FETCH stopped between two rows) gives endIt, which is run
+    // once, before any other command is sent, to end that command. An owner
+    // that ends the command itself clears it with nullptr.
+    void setNextCommandOwner(std::function<void()> endIt) { m_nextCommandOwner = std::move(endIt); }
 
     // Runs sql (for cleaning up); on failure gives nothing and raises
     // nothing. Waits for the server's answer as long as it takes, unless the
@@ -125,16 +148,42 @@ public:
     // silent that long loses the connection. A cancel request sent is awaited
     // kStopCapMs before the next command, kQuietMs before one for cleaning up.
     static constexpr int kStopGraceMs = 150;
-    static constexpr int kStopCapMs = 500;
+    static constexpr int kStopCapMs = timing::kStopWithinMs;
     static constexpr int kQuietMs = 250;
 
+    // The link's state is one of those drawn above.
+    bool invariantsHold() const;
+
 private:
+    // What a wait waits for: libpq's output sent, the command's last result
+    // taken (rows to the wait's onRow), the cancel request taken.
+    enum class Until { Sent, Answered, CancelTaken };
+    // How a wait treats a stop and time. While a stop is heeded, the wait
+    // asks the WorkCheck and ends when it says stop; otherwise it only lets
+    // the window paint. silentMs: the longest the server may send nothing;
+    // capMs: the longest the wait lasts (0: no limit). The stage told is
+    // Reading once rows have come when readingOnceRowsFlow.
+    struct WaitPolicy {
+        bool heedStop = true;
+        int silentMs = 0;
+        int capMs = 0;
+        WorkStage stage = WorkStage::Running;
+        qint64 rowsBefore = 0;
+        bool readingOnceRowsFlow = false;
+
+        static WaitPolicy heeding(WorkStage stage, qint64 rowsBefore = 0) { return {true, 0, 0, stage, rowsBefore}; }
+        // A stop has been asked: the server is given so long to answer.
+        static WaitPolicy afterStop(int silentMs, int capMs) { return {false, silentMs, capMs}; }
+        static WaitPolicy stopGrace() { return afterStop(kStopGraceMs, kStopCapMs); }
+    };
+    enum class WaitEnd { Reached, Stopped, OutOfTime };
+    WaitEnd wait(Until until, const WaitPolicy& policy, const PgRowSink& onRow = {});
+    bool reached(Until until, const PgRowSink& onRow);
+    bool awaitEvent(Until until, int ms);
+    WorkStage stageOf(const WaitPolicy& policy, qint64 rows) const;
+
     void send(const Sender& sender, bool singleRow, WorkStage stage, qint64 rows);
-    void settleCancel(int ms);
-    void flush(WorkStage stage, qint64 rows);
-    bool flushQuietly(int ms);
-    bool flushUnlessStopped();
-    bool finish(const PgRowSink& onRow);
+    void awaitCancelTaken(int ms);
     // What a stop asked while a command's results are awaited does: cancel
     // the command; leave its rest under way once rows flow (stopping between
     // two rows); or let it end, for kStopCapMs at most, before cancelling it,
@@ -143,9 +192,7 @@ private:
     PgResult take(const PgRowSink& onRow, qint64 rowsBefore, OnStop onStop, bool* stopAsked = nullptr);
     PgResult stopCommand(const PgRowSink& onRow);
     PgResult outcome();
-    bool drain(const PgRowSink& onRow, int silentMs, int capMs);
-    bool awaitInput(int ms);
-    void runBeforeNext();
+    void endNextCommandOwner();
     void abandon();
 
     PGconn* m_connection;
@@ -156,6 +203,6 @@ private:
     std::optional<PgResults> m_taking;   // the results of the command under way
     // The last cancel request sent, until the server has taken it: one that
     // arrives after its command ended would stop the next.
-    std::shared_ptr<const std::atomic<bool>> m_cancelTaken;
-    std::function<void()> m_beforeNext;
+    std::optional<PgCancelRequest> m_cancel;
+    std::function<void()> m_nextCommandOwner;
 };

@@ -8,7 +8,7 @@
 #include "platform/messagebox.h"
 #include "query/session.h"
 #include "tests/pgtestserver.h"
-#include "engine/postgres/connect.h"
+#include "engine/offthread.h"
 #include "tests/silentport.h"
 #include "tests/slowlookup.h"
 #include "tests/app/windowwork.h"
@@ -138,8 +138,8 @@ void tst_serverlongwork::nameLookupStopped()
     QVERIFY(!Form1->Query1->Active());
     // The lookup was left to the attempt's own thread, which ends it and the
     // attempt once the name server answers.
-    QCOMPARE(pgConnectsLeftRunning(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(pgConnectsLeftRunning(), 0, 2 * slowlookup::kSlowLookupMs);
+    QCOMPARE(offthread::leftRunning(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(offthread::leftRunning(), 0, 2 * slowlookup::kSlowLookupMs);
     QCOMPARE(slowlookup::lookupsHeld.load(), 0);
 }
 
