@@ -10,10 +10,10 @@
 #include <limits>
 
 PgFetchCursor::PgFetchCursor(std::shared_ptr<PgLink> link, QByteArray name, const std::vector<PgColumn>& columns,
-                             qint64 moneyScale, bool ownTransaction, bool kept, qint64 workMemBytes)
+                             qint64 moneyScale, PgCursorTransaction transaction, bool kept, qint64 workMemBytes)
     : m_link(std::move(link)), m_name(std::move(name)), m_columns(columns), m_moneyScale(moneyScale),
-      m_ownTransaction(ownTransaction), m_kept(kept),
-      m_batchBytes(std::clamp<qint64>(workMemBytes / 4, 16 << 10, kBatchBytes))
+      m_transaction(transaction), m_kept(kept),
+      m_batchBytes(std::clamp<qint64>(workMemBytes / kWorkMemShare, kMinBatchBytes, kBatchBytes))
 {
     for (const PgColumn& column : m_columns)
         m_info.push_back(column.info);
@@ -25,13 +25,46 @@ PgFetchCursor::~PgFetchCursor()
     // answer loses the connection instead. Ending the transaction closes the
     // cursor with it; within the user's own transaction only the cursor is
     // closed. After a failure (a cancelled FETCH) COMMIT rolls back.
-    settleFetch(false);
+    endFetchQuietly(false);
     if (m_open)
-        m_link->execQuietly(m_ownTransaction ? QByteArray("COMMIT") : "CLOSE " + m_name);
+        m_link->execQuietly(m_transaction.end(m_name));
+}
+
+PgFetchCursor::State PgFetchCursor::state() const
+{
+    if (m_failure)
+        return State::Failed;
+    if (m_inFlight)
+        return State::RowsUnderWay;
+    if (m_ended)
+        return State::Ended;
+    if (m_total)
+        return State::EndFound;
+    return State::Reading;
+}
+
+bool PgFetchCursor::invariantsHold() const
+{
+    const bool spoolInStep = m_rowsTaken == m_spool.rowCount();
+    switch (state()) {
+    case State::Failed:
+        return !m_inFlight && spoolInStep;
+    case State::RowsUnderWay:
+        return m_open && !m_ended && m_got <= m_asked;
+    case State::Ended:
+        // Closed unless the commit that closes it was stopped.
+        return spoolInStep && (!m_total || *m_total == m_rowsTaken);
+    case State::EndFound:
+        return m_kept && m_open && spoolInStep && m_rowsTaken <= *m_total && m_serverPlace <= *m_total;
+    case State::Reading:
+        return m_open && spoolInStep;
+    }
+    return false;
 }
 
 int PgFetchCursor::fetch(qint64 first, int count, std::vector<Row>& rows)
 {
+    Q_ASSERT(invariantsHold());
     if (!pastSpool())
         return SpooledCursor::fetch(first, count, rows);
     if (first < 0 || count <= 0 || first >= *m_total)
@@ -41,6 +74,7 @@ int PgFetchCursor::fetch(qint64 first, int count, std::vector<Row>& rows)
 
 qint64 PgFetchCursor::fetchLast(int count, std::vector<Row>& rows)
 {
+    Q_ASSERT(invariantsHold());
     if (m_kept && !m_ended && !m_total) {
         // A result that ends within one more batch is read whole, as any
         // other, and then holds nothing on the server; a stopped move
@@ -116,7 +150,7 @@ void PgFetchCursor::moveTo(qint64 place)
 void PgFetchCursor::StepPace::after(qint64 stepMs)
 {
     if (stepMs < kQuickStepMs)
-        rows = std::min<qint64>(rows * 4, kMaxMoveRows);
+        rows = std::min<qint64>(rows * kPaceGrowth, kMaxMoveRows);
     else if (stepMs > kSlowStepMs)
         rows = std::max<qint64>(rows / 2, 1);
 }
@@ -184,6 +218,7 @@ PgLink::Step PgFetchCursor::step(const QByteArray& sql)
 // asking the server for no row beyond `rows`.
 void PgFetchCursor::readUpTo(qint64 rows)
 {
+    Q_ASSERT(invariantsHold());
     if (m_inFlight) {
         ServerCall call(m_link->report());
         takeFetch();
@@ -193,17 +228,17 @@ void PgFetchCursor::readUpTo(qint64 rows)
             throw *m_failure;
         fetchBatch(std::min(rows - m_rowsTaken, batchRows()));
     }
-    Q_ASSERT(m_rowsTaken == m_spool.rowCount());
     if (m_ended)
         finish();
+    Q_ASSERT(invariantsHold());
 }
 
 qint64 PgFetchCursor::batchRows() const
 {
     if (m_rowsTaken == 0)
-        return 1000;
+        return kFirstBatchRows;
     const qint64 rowBytes = std::max<qint64>(1, m_spool.bytesKept() / m_rowsTaken);
-    return std::clamp<qint64>(m_batchBytes / rowBytes, 1, 100000);
+    return std::clamp<qint64>(m_batchBytes / rowBytes, 1, kMaxBatchRows);
 }
 
 void PgFetchCursor::fetchBatch(qint64 count)
@@ -237,7 +272,7 @@ void PgFetchCursor::takeFetch()
         m_link->takeRows([this](const PGresult* row) { keepRow(row); }, m_rowsTaken - m_got);
     } catch (const EStopped& stopped) {
         if (m_link->pending()) {
-            m_link->setNextCommandOwner([this] { settleFetch(true); });
+            m_link->setNextCommandOwner([this] { endFetchQuietly(true); });
             throw;
         }
         m_inFlight = false;   // cancelled: the transaction is aborted
@@ -271,7 +306,7 @@ void PgFetchCursor::endFetch()
 // end well, the result fails from here on and its own transaction, aborted,
 // is rolled back at once, so that the connection's next command does not
 // land in it.
-void PgFetchCursor::settleFetch(bool keepRows)
+void PgFetchCursor::endFetchQuietly(bool keepRows)
 {
     if (!m_inFlight)
         return;
@@ -282,9 +317,9 @@ void PgFetchCursor::settleFetch(bool keepRows)
     if (!m_link->endQuietly(keep)) {
         m_inFlight = false;
         m_failure = pgStoppedByDriver();
-        if (m_ownTransaction && m_open) {
+        if (m_open && m_transaction.own()) {
             m_open = false;
-            m_link->execQuietly("ROLLBACK");
+            m_link->execQuietly(m_transaction.abandon());
         }
         return;
     }
@@ -322,7 +357,7 @@ void PgFetchCursor::finish()
     // of the result; a failure to commit is the result's failure. Stopped
     // before it ended, the transaction is still the cursor's to end.
     try {
-        m_link->exec(m_ownTransaction ? QByteArray("COMMIT") : "CLOSE " + m_name);
+        m_link->exec(m_transaction.end(m_name));
     } catch (const EStopped&) {
         throw;
     } catch (...) {

@@ -15,6 +15,7 @@
 #include "engine/engineerror.h"
 #include "engine/postgres/columns.h"
 #include "engine/postgres/link.h"
+#include "engine/postgres/transaction.h"
 #include "engine/spool/spooledcursor.h"
 
 #include <optional>
@@ -32,17 +33,41 @@
 // one batch more and, when the result goes on, moves the server's cursor to
 // the end: the rows from the spool's end on stay on the server (so does the
 // cursor, and the transaction it began) until the result is closed.
+//
+// Its states (state()), each a reading of its fields:
+//
+//            FETCH stopped between rows          next read, or the link's next command
+//   Reading -----------------------------> RowsUnderWay ----------------------------> Reading
+//     |  \                                      |                                     or Ended
+//     |   \ kept: moved to the end              | last row taken
+//     |    `-------------------------> EndFound  v
+//     |                                  |     Ended (cursor closed, its transaction committed)
+//     `---- last row taken ----> Ended   `-- the spool reaches the end --> Ended
+//
+//   any state -- a failure of the server's cursor (a cancel, a lost connection,
+//                rows that do not fit the columns) --> Failed, for good.
 class PgFetchCursor : public SpooledCursor {
 public:
-    // name is a cursor declared on link: in a transaction of its own when
-    // ownTransaction (committed as the result ends or the cursor closes),
-    // otherwise in the user's, which is left open. kept: the server keeps
+    enum class State {
+        Reading,        // the server's cursor is open and has rows to give
+        RowsUnderWay,   // a FETCH a stop left under way: its rest comes first
+        EndFound,       // kept: the cursor stands at the end; rows past the spool are read by their place
+        Ended,          // every row is in the spool
+        Failed,         // the server's cursor failed: every read from it reports that again
+    };
+    State state() const;
+    bool invariantsHold() const;
+
+    // name is a cursor declared on link within transaction: one of its own
+    // (committed as the result ends or the cursor closes), or the user's,
+    // which is left open. kept: the server keeps
     // every row the cursor has passed (a SCROLL cursor whose rows are
     // materialized), so that any of them can be read again by its place.
     // workMemBytes: the server's work_mem, which a FETCH's rows stay within
     // (see kBatchBytes).
     PgFetchCursor(std::shared_ptr<PgLink> link, QByteArray name, const std::vector<PgColumn>& columns,
-                  qint64 moneyScale, bool ownTransaction, bool kept = false, qint64 workMemBytes = 4 << 20);
+                  qint64 moneyScale, PgCursorTransaction transaction, bool kept = false,
+                  qint64 workMemBytes = 4 << 20);
     ~PgFetchCursor() override;
 
     int fetch(qint64 first, int count, std::vector<Row>& rows) override;
@@ -61,6 +86,11 @@ public:
     // once they outgrow its work_mem, which a temp_file_limit may refuse: a
     // batch stays within a quarter of work_mem too.
     static constexpr qint64 kBatchBytes = 4 << 20;
+    static constexpr qint64 kMinBatchBytes = 16 << 10;
+    static constexpr qint64 kWorkMemShare = 4;   // a batch within work_mem / 4
+    // Rows of the first FETCH, before the rows' size is known, and of any FETCH at most.
+    static constexpr qint64 kFirstBatchRows = 1000;
+    static constexpr qint64 kMaxBatchRows = 100000;
 
     // A step of a move on the server that takes less than kQuickStepMs
     // passes four times the rows next time (up to kMaxMoveRows), one that
@@ -68,6 +98,12 @@ public:
     static constexpr qint64 kQuickStepMs = 25;
     static constexpr qint64 kSlowStepMs = 100;
     static constexpr qint64 kMaxMoveRows = 1 << 22;
+    static constexpr qint64 kPaceGrowth = 4;
+    // The first step of each kind of move: towards the end the server makes
+    // rows (slow), forward and back it passes rows made.
+    static constexpr qint64 kFirstEndStepRows = 16;
+    static constexpr qint64 kFirstForwardStepRows = 4096;
+    static constexpr qint64 kFirstBackwardStepRows = 1024;
     // How many rows forward cost as much as one back, on the rows a server keeps.
     static constexpr qint64 kBackwardCost = 64;
 
@@ -77,7 +113,7 @@ private:
     void fetchBatch(qint64 count);
     void takeFetch();
     void endFetch();
-    void settleFetch(bool keepRows);
+    void endFetchQuietly(bool keepRows);
     void keepRow(const PGresult* row);
     void finish();
     bool pastSpool() const { return m_total && m_rowsTaken < *m_total; }
@@ -97,7 +133,7 @@ private:
     std::vector<PgColumn> m_columns;
     std::vector<ColumnInfo> m_info;
     qint64 m_moneyScale;
-    bool m_ownTransaction;
+    PgCursorTransaction m_transaction;
     bool m_kept;
     qint64 m_batchBytes;
     bool m_open = true;       // the server's cursor (and the transaction it began) is open
@@ -111,9 +147,9 @@ private:
     qint64 m_serverPlace = 0;
     std::optional<qint64> m_total;
     qint64 m_rowsPlaced = 0;
-    StepPace m_endPace{16};
-    StepPace m_forwardPace{4096};
-    StepPace m_backwardPace{1024};
+    StepPace m_endPace{kFirstEndStepRows};
+    StepPace m_forwardPace{kFirstForwardStepRows};
+    StepPace m_backwardPace{kFirstBackwardStepRows};
     // The FETCH sent last: whether its rows are still under way, how many it
     // asked for and how many have come.
     bool m_inFlight = false;

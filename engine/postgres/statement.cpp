@@ -138,19 +138,18 @@ void PgStatement::runWithoutRows()
 // locks end with it.
 std::unique_ptr<Cursor> PgStatement::declareCursor()
 {
-    const bool ownTransaction = PQtransactionStatus(m_link->handle()) == PQTRANS_IDLE;
+    const PgCursorTransaction transaction(PQtransactionStatus(m_link->handle()) == PQTRANS_IDLE);
     const QByteArray query = bareStatement(m_text);
     const PgResult opened =
-        m_link->exec(QByteArray(ownTransaction ? "BEGIN" : "SAVEPOINT velmora_declare")
+        m_link->exec(transaction.begin()
                      + "; SELECT pg_catalog.current_setting('temp_file_limit'), "
                        "pg_catalog.pg_size_bytes(pg_catalog.current_setting('work_mem'))");
     const qint64 workMem = QByteArray(PQgetvalue(opened.get(), 0, 1)).toLongLong();
-    const QByteArray undo =
-        ownTransaction ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT velmora_declare; RELEASE SAVEPOINT velmora_declare";
+    const QByteArray undo = transaction.undo();
     const QByteArray name = m_link->nextCursorName();
     bool kept = QByteArray(PQgetvalue(opened.get(), 0, 0)) == "-1";
     try {
-        if (kept && !declareKept(name, query, ownTransaction))
+        if (kept && !declareKept(name, query, transaction))
             kept = false;
         if (!kept)
             m_link->exec("DECLARE " + name + " INSENSITIVE NO SCROLL CURSOR FOR " + query);
@@ -165,16 +164,16 @@ std::unique_ptr<Cursor> PgStatement::declareCursor()
             return nullptr;
         throw;
     }
-    if (!ownTransaction)
-        m_link->exec("RELEASE SAVEPOINT velmora_declare");
-    return std::make_unique<PgFetchCursor>(m_link, name, m_columns, m_moneyScale, ownTransaction, kept, workMem);
+    if (!transaction.keep().isEmpty())
+        m_link->exec(transaction.keep());
+    return std::make_unique<PgFetchCursor>(m_link, name, m_columns, m_moneyScale, transaction, kept, workMem);
 }
 
 // Declares the scrollable cursor over the kept query. False when the server
 // could not take the query so, the transaction being ready for the
 // forward-only cursor; a refusal that the forward-only cursor would meet too
 // (a data-changing WITH) is raised.
-bool PgStatement::declareKept(const QByteArray& name, const QByteArray& query, bool ownTransaction)
+bool PgStatement::declareKept(const QByteArray& name, const QByteArray& query, const PgCursorTransaction& transaction)
 {
     try {
         m_link->exec("DECLARE " + name + " INSENSITIVE SCROLL CURSOR FOR "
@@ -186,7 +185,7 @@ bool PgStatement::declareKept(const QByteArray& name, const QByteArray& query, b
         if (failure.ErrorCode() == pgSqlStateCode(sqlstate::kFeatureNotSupported))
             throw;
     }
-    m_link->exec(ownTransaction ? "ROLLBACK; BEGIN" : "ROLLBACK TO SAVEPOINT velmora_declare");
+    m_link->exec(transaction.restart());
     return false;
 }
 

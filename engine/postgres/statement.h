@@ -8,6 +8,7 @@
 
 #include "engine/engine.h"
 #include "engine/postgres/columns.h"
+#include "engine/postgres/transaction.h"
 
 #include <QStringList>
 
@@ -24,7 +25,7 @@ public:
 
 private:
     std::unique_ptr<Cursor> declareCursor();
-    bool declareKept(const QByteArray& name, const QByteArray& query, bool ownTransaction);
+    bool declareKept(const QByteArray& name, const QByteArray& query, const PgCursorTransaction& transaction);
     std::unique_ptr<Cursor> runIntoSpool();
     void runWithoutRows();
 
