@@ -2,9 +2,10 @@
 // file the editor writes goes through.
 #pragma once
 
+#include "core/posixio.h"
+
 #include <QByteArrayView>
 
-#include <cerrno>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -36,41 +37,13 @@ private:
     int m_fd;
 };
 
-// Writes every byte at offset; false, with errno set, when the system stops
-// short.
+// The write loops of core/posixio.h for the editor's bytes.
 inline bool writeAllAt(int fd, QByteArrayView bytes, off_t offset)
 {
-    const char* next = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::pwrite(fd, next, size_t(left), offset);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            if (written == 0)
-                errno = EIO;
-            return false;
-        }
-        next += written;
-        left -= written;
-        offset += written;
-    }
-    return true;
+    return writeAllAt(fd, bytes.data(), size_t(bytes.size()), offset);
 }
 
-// The same for a descriptor that cannot seek (a pipe, a terminal).
 inline bool writeAll(int fd, QByteArrayView bytes)
 {
-    const char* next = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, next, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        next += written;
-        left -= written;
-    }
-    return true;
+    return writeAll(fd, bytes.data(), size_t(bytes.size()));
 }

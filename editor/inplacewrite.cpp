@@ -33,9 +33,8 @@ bool copyBytes(int from, int to, off_t size)
 {
     QByteArray buffer(kChunk, Qt::Uninitialized);
     for (off_t at = 0; at < size;) {
-        const ssize_t got = ::pread(from, buffer.data(), size_t(qMin<off_t>(kChunk, size - at)), at);
-        if (got < 0 && errno == EINTR)
-            continue;
+        const ssize_t got = retryInterrupted(
+            [&] { return ::pread(from, buffer.data(), size_t(qMin<off_t>(kChunk, size - at)), at); });
         if (got <= 0)
             return false;
         if (!writeAllAt(to, QByteArrayView(buffer.constData(), got), at))

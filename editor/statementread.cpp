@@ -3,6 +3,8 @@
 #include "fileerrors.h"
 #include "statementtext.h"
 
+#include "core/posixio.h"
+
 #include <cstring>
 #include <unistd.h>
 
@@ -27,9 +29,7 @@ MemoText ReadStatementText(int fd, qint64 size, const QString& shown,
     char* const text = storage.data() + kLeadingGap;
     qsizetype got = 0;
     while (got < wanted) {
-        const ssize_t n = ::read(fd, text + got, size_t(qMin(kPiece, wanted - got)));
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = retryInterrupted([&] { return ::read(fd, text + got, size_t(qMin(kPiece, wanted - got))); });
         if (n < 0)
             throw EOpenFileError(shown, errno);
         if (n == 0)

@@ -1,5 +1,6 @@
 #include "engine/postgres/connection.h"
 #include "engine/sqlstate.h"
+#include "engine/sqltext/statementshape.h"
 
 #include "engine/sqltext/nulcharacter.h"
 #include "engine/postgres/columns.h"
@@ -17,27 +18,6 @@ PgConnection::~PgConnection() = default;
 bool PgConnection::usable() const
 {
     return m_link->usable();
-}
-
-QByteArray numberedParameters(const QByteArray& text)
-{
-    QByteArray out;
-    int number = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n;) {
-        const qsizetype end = stretchEnd(text, i);
-        if (end > i) {
-            out += text.mid(i, end - i);
-            i = end;
-            continue;
-        }
-        if (text[i] == '?' && (i + 1 == n || QByteArrayView(" ,;)\r\n").contains(text[i + 1])))
-            out += '$' + QByteArray::number(++number);
-        else
-            out += text[i];
-        ++i;
-    }
-    return out;
 }
 
 std::unique_ptr<Statement> PgConnection::prepare(const QByteArray& ansiText)

@@ -24,8 +24,3 @@ public:
 private:
     std::shared_ptr<PgLink> m_link;
 };
-
-// "?" outside quotes and comments, where the run put it for a parameter
-// marker (followed by a blank, comma, semicolon, right parenthesis, line end
-// or the end of the text), as $1, $2...
-QByteArray numberedParameters(const QByteArray& text);

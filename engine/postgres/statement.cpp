@@ -6,52 +6,9 @@
 #include "engine/postgres/fetchcursor.h"
 #include "engine/postgres/results.h"
 #include "engine/postgres/spoolcursor.h"
-#include "engine/sqltext/sqlscan.h"
+#include "engine/sqltext/statementshape.h"
 
 namespace {
-
-// The text without what may trail it (blanks, semicolons and comments), to
-// go inside a cursor's declaration: a comment left at its end would hide what
-// follows it there, and a semicolon would end the declaration.
-QByteArray bareStatement(const QByteArray& text)
-{
-    qsizetype end = 0;
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype stretch = stretchEnd(text, i);
-        if (stretch > i) {
-            const bool comment = text[i] == '-' || text[i] == '/';
-            if (!comment)
-                end = stretch;
-            i = stretch;
-        } else {
-            if (!QByteArrayView(" \t\r\n\f;").contains(text[i]))
-                end = i + 1;
-            ++i;
-        }
-    }
-    return text.left(end);
-}
-
-// The statement's first word, upper-cased, past comments, blanks and
-// opening parentheses.
-QByteArray firstKeyword(const QByteArray& text)
-{
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const qsizetype end = stretchEnd(text, i);
-        if (end > i && text[i] != '\'' && text[i] != '"' && text[i] != '$') {
-            i = end;   // a comment
-        } else if (QByteArrayView(" \t\r\n\f(").contains(text[i])) {
-            ++i;
-        } else {
-            break;
-        }
-    }
-    qsizetype word = i;
-    while (word < text.size() && std::isalpha(static_cast<unsigned char>(text[word])))
-        ++word;
-    return text.mid(i, word - i).toUpper();
-}
 
 // Whether the transaction holds a table locked for a locking clause (FOR
 // UPDATE, FOR SHARE and their kin, anywhere in a query, also inside a view):
@@ -69,12 +26,6 @@ bool cursorRefused(const EDBEngineError& failure)
 }
 
 }  // namespace
-
-bool isQuery(const QByteArray& text)
-{
-    const QByteArray keyword = firstKeyword(text);
-    return keyword == "SELECT" || keyword == "VALUES" || keyword == "TABLE" || keyword == "WITH";
-}
 
 PgStatement::PgStatement(std::shared_ptr<PgLink> link, QByteArray text, std::vector<PgColumn> columns,
                          QStringList parameters, qint64 moneyScale)

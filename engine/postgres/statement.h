@@ -36,10 +36,6 @@ private:
     qint64 m_moneyScale;
 };
 
-// Whether a statement is a query (SELECT, VALUES, TABLE, WITH, or one of these
-// in parentheses) and so may be held by a cursor.
-bool isQuery(const QByteArray& text);
-
 // The query text of a scrollable cursor whose rows the server keeps: query
 // (a statement that isQuery, without a trailing semicolon) materialized.
 QByteArray keptQuery(const QByteArray& query, int serverVersion);

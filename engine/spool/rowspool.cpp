@@ -1,5 +1,7 @@
 #include "engine/spool/rowspool.h"
 
+#include "core/posixio.h"
+
 #include "engine/engineerror.h"
 
 #include <QDir>
@@ -149,19 +151,10 @@ void RowSpool::flush()
 // failed part-way leaves nothing that a later write does not replace).
 bool RowSpool::writeAt(qint64 offset, const char* data, qsizetype size, int& error)
 {
-    while (size > 0) {
-        const ssize_t n = ::pwrite(m_fd, data, size_t(size), offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : EIO;
-            return false;
-        }
-        data += n;
-        offset += n;
-        size -= n;
-    }
-    return true;
+    if (writeAllAt(m_fd, data, size_t(size), offset))
+        return true;
+    error = errno;
+    return false;
 }
 
 // A value longer than the buffer goes to the file straight from the engine's
@@ -231,16 +224,8 @@ void RowSpool::fail(const char* action, int error) const
 
 void RowSpool::readFile(qint64 offset, char* to, qsizetype size) const
 {
-    while (size > 0) {
-        const ssize_t n = ::pread(m_fd, to, size_t(size), offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            fail("reading", n < 0 ? errno : EIO);
-        to += n;
-        offset += n;
-        size -= n;
-    }
+    if (!readAllAt(m_fd, to, size_t(size), offset))
+        fail("reading", errno);
 }
 
 // Size bytes of the kept rows from offset; valid until the next call.

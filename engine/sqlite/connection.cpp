@@ -1,5 +1,6 @@
 #include "engine/sqlite/connection.h"
 
+#include "engine/sqltext/statementshape.h"
 #include "engine/sqltext/nulcharacter.h"
 #include "engine/sqlite/error.h"
 #include "engine/sqlite/statement.h"
@@ -8,33 +9,6 @@
 #include <sqlite3.h>
 
 #include <QFile>
-
-namespace {
-
-// Where the text after the first statement holds anything but blanks,
-// comments and empty statements, as SQLite's tokenizer sees them; -1 if not.
-qsizetype furtherStatementAt(const QByteArray& text, qsizetype from)
-{
-    qsizetype i = from;
-    const qsizetype n = text.size();
-    while (i < n) {
-        const char c = text[i];
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ';') {
-            ++i;
-        } else if (c == '-' && i + 1 < n && text[i + 1] == '-') {
-            const qsizetype eol = text.indexOf('\n', i);
-            i = eol < 0 ? n : eol + 1;
-        } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
-            const qsizetype close = text.indexOf("*/", i + 2);
-            i = close < 0 ? n : close + 2;
-        } else {
-            return i;
-        }
-    }
-    return -1;
-}
-
-}  // namespace
 
 SqliteConnection::SqliteConnection(const QString& path, WorkCheck& check)
 {

@@ -2,6 +2,7 @@
 // identifiers, the run's markers as numbered parameters, which statements a
 // cursor may hold, and timestamps with a zone in local time. No server needed.
 #include "engine/sqltext/aliasrouting.h"
+#include "engine/sqltext/statementshape.h"
 #include "engine/postgres/columns.h"
 #include "engine/postgres/connection.h"
 #include "engine/postgres/statement.h"
