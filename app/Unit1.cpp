@@ -43,7 +43,7 @@ TButton* makeButton(QWidget* parent, const char* name, const QRect& bounds, cons
 
 TForm1::TForm1()
 {
-    BeginLoading();
+    beginLoading();
     SetCaption(QStringLiteral("Velmora 1.0"));
     setFont(windowFont());
     SetOuterBounds(kOuterBounds);
@@ -116,7 +116,7 @@ TForm1::TForm1()
     QWidget::setTabOrder(Button4, Button5);
     QWidget::setTabOrder(Button5, Button6);
 
-    EndLoading();
+    endLoading();
 }
 
 TForm1::~TForm1()

@@ -16,7 +16,7 @@ public:
 
     // The strip's text at percent done after elapsedMs; once a stop is asked
     // for, that the read is stopping.
-    static QString StripText(int percent, qint64 elapsedMs, bool stopping);
+    static QString stripText(int percent, qint64 elapsedMs, bool stopping);
 
 private:
     ScreenWorkMonitor& m_work;

@@ -12,7 +12,7 @@ bool ScreenWorkMonitor::keepGoing(WorkStage stage, qint64 rowsRead)
     if (!pumpDue())
         return !stopAsked();
     return pump(Form1 ? Form1->DBGrid1 : nullptr, [stage, rowsRead](qint64 elapsed, bool stopping) {
-        return StripText(stage, rowsRead, elapsed, stopping);
+        return stripText(stage, rowsRead, elapsed, stopping);
     });
 }
 
@@ -70,7 +70,7 @@ void ScreenWorkMonitor::endWork()
     m_gate->releaseHeld();
 }
 
-QString ScreenWorkMonitor::StripText(WorkStage stage, qint64 rowsRead, qint64 elapsedMs, bool stopping)
+QString ScreenWorkMonitor::stripText(WorkStage stage, qint64 rowsRead, qint64 elapsedMs, bool stopping)
 {
     const qint64 seconds = elapsedMs / 1000;
     const QString elapsed = QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));

@@ -25,7 +25,7 @@ public:
     // The strip's text after elapsedMs of the stage, rowsRead rows read; once
     // a stop is asked for, that the work is stopping (a server may take a
     // moment to answer it).
-    static QString StripText(WorkStage stage, qint64 rowsRead, qint64 elapsedMs, bool stopping = false);
+    static QString stripText(WorkStage stage, qint64 rowsRead, qint64 elapsedMs, bool stopping = false);
 
     static constexpr int kPumpEveryMs = timing::kWorkPaceMs;
     static constexpr int kStripAfterMs = timing::kStripAfterMs;

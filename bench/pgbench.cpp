@@ -145,7 +145,7 @@ WindowFigures measureWindow()
 {
     WindowFigures f;
     measure::openWindow();
-    SetLoginDialogSeam([](TLoginDialog& dialog) {
+    SetLoginDialogInterceptor([](TLoginDialog& dialog) {
         dialog.Password->setText(QString::fromUtf8(pgtest::password()));
         dialog.OKButton->click();
     });
@@ -232,6 +232,6 @@ int main(int argc, char** argv)
     std::printf("memory: before the click %.1f MB resident; after %.1f MB resident, peak %.1f MB; "
                 "peak growth %.1f MB (target < 32 MB)\n",
                 w.before.rssMB, w.after.rssMB, w.after.peakMB, w.after.peakMB - w.before.rssMB);
-    SetLoginDialogSeam(nullptr);
+    SetLoginDialogInterceptor(nullptr);
     return 0;
 }

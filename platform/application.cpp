@@ -103,7 +103,7 @@ TApplication::TApplication(const char* programPath)
 
 TApplication::~TApplication()
 {
-    DestroyMainForm();
+    destroyMainForm();
     m_hints.reset();
     if (Application == this)
         Application = nullptr;
@@ -115,10 +115,10 @@ void TApplication::Initialize()
 
 QString TApplication::ShownHint() const
 {
-    return m_hints->ShownHint();
+    return m_hints->shownHint();
 }
 
-void TApplication::AddForm(TForm* form, std::function<void()> clearReference)
+void TApplication::addForm(TForm* form, std::function<void()> clearReference)
 {
     if (!m_mainForm) {
         m_mainForm = form;
@@ -126,7 +126,7 @@ void TApplication::AddForm(TForm* form, std::function<void()> clearReference)
     }
 }
 
-void TApplication::DestroyMainForm()
+void TApplication::destroyMainForm()
 {
     // A form someone else destroyed leaves its reference to them.
     if (m_mainForm) {
@@ -143,7 +143,7 @@ void TApplication::Run()
         return;
     m_mainForm->show();
     QApplication::exec();
-    DestroyMainForm();
+    destroyMainForm();
 }
 
 QString WithFullStop(const QString& message)

@@ -44,7 +44,7 @@ public:
             ::operator delete(storage);
             throw;
         }
-        AddForm(ref, [&ref] { ref = nullptr; });
+        addForm(ref, [&ref] { ref = nullptr; });
     }
 
     // Shows the main form and processes messages until it closes, then
@@ -67,8 +67,8 @@ public:
     void HandleException(const Exception& e);
 
 private:
-    void AddForm(TForm* form, std::function<void()> clearReference);
-    void DestroyMainForm();
+    void addForm(TForm* form, std::function<void()> clearReference);
+    void destroyMainForm();
 
     std::unique_ptr<QApplication> m_qt;  // null when a QApplication was there before
     std::unique_ptr<HintWatcher> m_hints;

@@ -22,7 +22,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        GridTitleBar::DrawRaisedCell(&painter, rect(), palette());
+        GridTitleBar::drawRaisedCell(&painter, rect(), palette());
     }
 };
 
@@ -169,7 +169,7 @@ void TDBGrid::rebuildColumns()
     }
     if (titles.isEmpty())
         titles << QString();
-    m_titles->SetTitles(titles);
+    m_titles->setTitles(titles);
     for (int i = 0; i < titles.size(); ++i)
         m_titleBar->resizeSection(i, (i < m_fields.size() ? defaultWidth(m_fields.at(i)) : kClosedColumnWidth) + kLineWidth);
     const bool userMayArrange = !m_fields.isEmpty();

@@ -135,7 +135,7 @@ void TDBGrid::perform(gridkeys::Action action, QChar typed)
         return;
     case Action::OpenEditor: return showEditor();
     case Action::CloseEditor: return hideEditor();
-    case Action::TypeChar: return m_editor->isVisible() ? m_editor->RefuseChar(typed) : showEditor(typed);
+    case Action::TypeChar: return m_editor->isVisible() ? m_editor->refuseChar(typed) : showEditor(typed);
     }
 }
 
@@ -264,7 +264,7 @@ void TDBGrid::showEditor(QChar typed)
     m_editor->setFocus(Qt::OtherFocusReason);
     m_editor->selectAll();
     if (!typed.isNull())
-        m_editor->RefuseChar(typed);
+        m_editor->refuseChar(typed);
 }
 
 void TDBGrid::hideEditor()

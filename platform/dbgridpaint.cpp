@@ -81,7 +81,7 @@ void TDBGrid::drawCell(QPainter& painter, const GridCell& cell) const
 {
     if (cell.part == GridCell::Part::Indicator) {
         // The raised cell takes the place of the lines around it.
-        GridTitleBar::DrawRaisedCell(&painter, cell.rect.adjusted(0, 0, kLineWidth, kLineWidth), palette());
+        GridTitleBar::drawRaisedCell(&painter, cell.rect.adjusted(0, 0, kLineWidth, kLineWidth), palette());
         if (cell.rowMark)
             drawRowMark(painter, cell.rect);
         return;

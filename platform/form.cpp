@@ -61,7 +61,7 @@ int TForm::OuterWidth() const
     return width() + frame.left() + frame.right();
 }
 
-void TForm::EndLoading()
+void TForm::endLoading()
 {
     const int textHeight = QFontMetrics(font()).height();
     if (textHeight != DesignTextHeight && textHeight > 0)

@@ -41,8 +41,8 @@ public:
     static constexpr int DesignTextHeight = 13;
 
 protected:
-    void BeginLoading() { m_loading = true; }
-    void EndLoading();
+    void beginLoading() { m_loading = true; }
+    void endLoading();
 
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

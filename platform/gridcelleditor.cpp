@@ -30,7 +30,7 @@ GridCellEditor::GridCellEditor(QWidget* parent)
 
 GridCellEditor::~GridCellEditor() = default;
 
-void GridCellEditor::RefuseChar(QChar c)
+void GridCellEditor::refuseChar(QChar c)
 {
     const bool beep = takesChar && !takesChar(c);
     if (beep)

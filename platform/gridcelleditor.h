@@ -28,7 +28,7 @@ public:
 
     // Answers a character typed to the cell: refused, with a beep when the
     // kind would not take it.
-    void RefuseChar(QChar c);
+    void refuseChar(QChar c);
 
     // The value; the caret goes to its end with nothing selected.
     void setSource(TextSourcePtr source);

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <qdrawutil.h>
 
-void GridTitleModel::SetTitles(const QStringList& titles)
+void GridTitleModel::setTitles(const QStringList& titles)
 {
     beginResetModel();
     m_titles = titles;
@@ -46,7 +46,7 @@ GridTitleBar::GridTitleBar(QWidget* parent) : QHeaderView(Qt::Horizontal, parent
     setFocusPolicy(Qt::NoFocus);
 }
 
-void GridTitleBar::DrawRaisedCell(QPainter* painter, const QRect& rect, const QPalette& palette)
+void GridTitleBar::drawRaisedCell(QPainter* painter, const QRect& rect, const QPalette& palette)
 {
     const QBrush face = palette.brush(QPalette::Button);
     qDrawShadePanel(painter, rect, palette, false, 1, &face);
@@ -56,7 +56,7 @@ void GridTitleBar::paintSection(QPainter* painter, const QRect& rect, int logica
 {
     // rect includes the column's grid line on the right: the raised cell ends
     // where the data cells' line is.
-    DrawRaisedCell(painter, rect, palette());
+    drawRaisedCell(painter, rect, palette());
     const QString title = model() ? model()->headerData(logicalIndex, Qt::Horizontal).toString() : QString();
     if (title.isEmpty())
         return;

@@ -14,7 +14,7 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     // Replaces every title; the title row forgets widths and moves.
-    void SetTitles(const QStringList& titles);
+    void setTitles(const QStringList& titles);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -33,7 +33,7 @@ public:
     explicit GridTitleBar(QWidget* parent);
 
     // Draws a raised button-face cell the way titles and indicator cells look.
-    static void DrawRaisedCell(QPainter* painter, const QRect& rect, const QPalette& palette);
+    static void drawRaisedCell(QPainter* painter, const QRect& rect, const QPalette& palette);
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;

@@ -59,7 +59,7 @@ HintWatcher::~HintWatcher()
     delete m_window;
 }
 
-QString HintWatcher::ShownHint() const
+QString HintWatcher::shownHint() const
 {
     return m_window->isVisible() ? m_window->text() : QString();
 }

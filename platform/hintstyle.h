@@ -30,8 +30,8 @@ public:
     ~HintWatcher() override;
 
     // The hint now on screen, empty when none is.
-    QString ShownHint() const;
-    QWidget* HintWindow() const { return m_window; }
+    QString shownHint() const;
+    QWidget* hintWindow() const { return m_window; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -12,9 +12,9 @@
 
 namespace {
 
-LoginDialogSeam& seam()
+LoginDialogInterceptor& interceptor()
 {
-    static LoginDialogSeam instance;
+    static LoginDialogInterceptor instance;
     return instance;
 }
 
@@ -84,8 +84,8 @@ QByteArray TLoginDialog::TakePassword()
 bool LoginDialog(const QString& databaseName, QByteArray& userName, QByteArray& password)
 {
     TLoginDialog dialog(databaseName, QString::fromUtf8(userName), QApplication::activeWindow());
-    if (seam())
-        seam()(dialog);
+    if (interceptor())
+        interceptor()(dialog);
     else
         dialog.exec();
     if (dialog.result() != QDialog::Accepted)
@@ -96,7 +96,7 @@ bool LoginDialog(const QString& databaseName, QByteArray& userName, QByteArray& 
     return true;
 }
 
-void SetLoginDialogSeam(LoginDialogSeam seam_)
+void SetLoginDialogInterceptor(LoginDialogInterceptor answer)
 {
-    seam() = std::move(seam_);
+    interceptor() = std::move(answer);
 }

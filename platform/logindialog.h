@@ -1,6 +1,6 @@
 // The "Database Login" dialog a server database asks for: the database's
 // name, a user name and a masked password, "OK" and "Cancel". Tests install a
-// seam that answers in the user's place, so no modal loop has to be driven.
+// interceptor that answers in the user's place, so no modal loop has to be driven.
 #pragma once
 
 #include <QDialog>
@@ -37,7 +37,7 @@ public:
 bool LoginDialog(const QString& databaseName, QByteArray& userName, QByteArray& password);
 
 // Runs in place of the modal loop with the dialog built; the dialog's result
-// afterwards (accepted or rejected, by its buttons) decides. An empty seam
+// afterwards (accepted or rejected, by its buttons) decides. An empty interceptor
 // restores the real dialog.
-using LoginDialogSeam = std::function<void(TLoginDialog&)>;
-void SetLoginDialogSeam(LoginDialogSeam seam);
+using LoginDialogInterceptor = std::function<void(TLoginDialog&)>;
+void SetLoginDialogInterceptor(LoginDialogInterceptor interceptor);

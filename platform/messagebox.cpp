@@ -39,7 +39,7 @@ StandardMessageBox::StandardMessageBox(const MessageBoxRequest& request)
         button->setIcon(QIcon());
 }
 
-QString StandardMessageBox::CopyText() const
+QString StandardMessageBox::copyText() const
 {
     const QString dashes = QStringLiteral("---------------------------\n");
     QString copy = dashes + windowTitle() + u'\n' + dashes + text() + u'\n' + dashes;
@@ -51,7 +51,7 @@ QString StandardMessageBox::CopyText() const
 void StandardMessageBox::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Copy)) {
-        QApplication::clipboard()->setText(CopyText());
+        QApplication::clipboard()->setText(copyText());
         event->accept();
         return;
     }

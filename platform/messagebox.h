@@ -27,7 +27,7 @@ public:
     explicit StandardMessageBox(const MessageBoxRequest& request);
 
     // What Ctrl+C puts on the clipboard.
-    QString CopyText() const;
+    QString copyText() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -31,11 +31,11 @@ TBlobField::TBlobField(FieldKind kind) : TBinaryField(kind, SubtypeName(kind)) {
 
 QString TBlobField::SubtypeName(FieldKind kind)
 {
-    return QString::fromLatin1(fieldKindName(SubtypeKind(kind)));
+    return QString::fromLatin1(fieldKindName(subtypeKind(kind)));
 }
 
 // The kind itself when the table makes a large object of it, otherwise Blob.
-FieldKind TBlobField::SubtypeKind(FieldKind kind)
+FieldKind TBlobField::subtypeKind(FieldKind kind)
 {
 #define VELMORA_BLOB_SUBTYPE(name, fieldClass, arguments) \
     case FieldKind::name: return std::is_base_of_v<TBlobField, fieldClass> ? kind : FieldKind::Blob;

@@ -44,7 +44,7 @@ public:
     static QString SubtypeName(FieldKind kind);
 
 private:
-    static FieldKind SubtypeKind(FieldKind kind);
+    static FieldKind subtypeKind(FieldKind kind);
 };
 
 class TMemoField : public TBlobField {

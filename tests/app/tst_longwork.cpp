@@ -436,7 +436,7 @@ void tst_longwork::stripTexts()
     QFETCH(qint64, elapsedMs);
     QFETCH(bool, stopping);
     QFETCH(QString, text);
-    QCOMPARE(ScreenWorkMonitor::StripText(stage, rows, elapsedMs, stopping), text);
+    QCOMPARE(ScreenWorkMonitor::stripText(stage, rows, elapsedMs, stopping), text);
 }
 
 VELMORA_TEST_MAIN(tst_longwork)

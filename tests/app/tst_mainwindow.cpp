@@ -299,7 +299,7 @@ private slots:
         StandardMessageBox box(about);
         QCOMPARE(box.buttons().size(), 1);
         QVERIFY(box.iconPixmap().isNull());
-        QCOMPARE(box.CopyText(), QStringLiteral("---------------------------\nИНФОРМАЦЬОН\n"
+        QCOMPARE(box.copyText(), QStringLiteral("---------------------------\nИНФОРМАЦЬОН\n"
                                                 "---------------------------\n%1\n%2\n"
                                                 "---------------------------\nOK   \n"
                                                 "---------------------------\n")

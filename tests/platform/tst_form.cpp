@@ -17,7 +17,7 @@ class DesignedForm : public TForm {
 public:
     explicit DesignedForm(const QFont& font = designFont())
     {
-        BeginLoading();
+        beginLoading();
         setFont(font);
         OnResize = [this](QObject* sender) {
             ++resizeRuns;
@@ -32,7 +32,7 @@ public:
         resize(500, 400);  // a size change while loading runs nothing
         SetOuterBounds(QRect(192, 114, 397, 342));
         runsWhileLoading = resizeRuns;
-        EndLoading();
+        endLoading();
     }
 
     static QFont designFont()

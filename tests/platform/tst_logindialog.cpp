@@ -11,7 +11,7 @@
 class tst_logindialog : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { SetLoginDialogSeam(nullptr); }
+    void cleanup() { SetLoginDialogInterceptor(nullptr); }
     void look();
     void longNameElided();
     void focusOnWhatIsMissing_data();
@@ -77,7 +77,7 @@ void tst_logindialog::focusOnWhatIsMissing()
 
 void tst_logindialog::okGivesWhatWasTyped()
 {
-    SetLoginDialogSeam([](TLoginDialog& dialog) {
+    SetLoginDialogInterceptor([](TLoginDialog& dialog) {
         QTest::keyClicks(dialog.UserName, QStringLiteral("2"));
         QTest::keyClicks(dialog.Password, QStringLiteral("word "));
         dialog.Password->insert(QStringLiteral("пароль"));
@@ -92,7 +92,7 @@ void tst_logindialog::okGivesWhatWasTyped()
 
 void tst_logindialog::cancelChangesNothing()
 {
-    SetLoginDialogSeam([](TLoginDialog& dialog) {
+    SetLoginDialogInterceptor([](TLoginDialog& dialog) {
         QTest::keyClicks(dialog.Password, QStringLiteral("typed"));
         dialog.CancelButton->click();
     });

@@ -97,7 +97,7 @@ void tst_serverrun::initTestCase()
 
 void tst_serverrun::cleanupTestCase()
 {
-    SetLoginDialogSeam(nullptr);
+    SetLoginDialogInterceptor(nullptr);
     if (!pgtest::missing().isEmpty())
         return;
     pgtest::exec("shop", "DROP TABLE IF EXISTS srv_items, srv_log, srv_made, srv_victims, srv_wide; "
@@ -113,7 +113,7 @@ void tst_serverrun::init()
     m_query->SetWindowSize(5);
     m_asked.clear();
     m_typedPassword = pgtest::password();
-    SetLoginDialogSeam([this](TLoginDialog& dialog) {
+    SetLoginDialogInterceptor([this](TLoginDialog& dialog) {
         m_asked << dialog.DatabaseName->text();
         m_cursorWhileAsked = QGuiApplication::overrideCursor() != nullptr;
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Database Login"));
