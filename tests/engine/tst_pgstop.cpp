@@ -6,7 +6,7 @@
 #include "engine/postgres/link.h"
 #include "tests/engine/pgshop.h"
 #include "tests/pgtestserver.h"
-#include "tests/silentport.h"
+#include "tests/support/faults/silentport.h"
 #include "tests/support/scriptedcheck.h"
 
 #include <QTest>
