@@ -33,8 +33,9 @@ inline void addColumns()
     QTest::addColumn<qint64>("after");           // the state when the run was carried out whole
 }
 
-// The runs both engines are swept with; count rows in sweep_src. indexState
-// says whether the index sweep_index exists (1) or not (0).
+// The runs both engines are swept with, over count rows in sweep_src.
+// indexState: the engine's query giving 1 when the index sweep_index exists,
+// 0 when not.
 inline void addRuns(qint64 count, const QByteArray& indexState)
 {
     const QByteArray unchanged = "SELECT count(*) FROM sweep_src";
