@@ -9,7 +9,7 @@ ASAN_BUILD ?= build-asan
 # server through a child process, which the sanitizer's fork handling does
 # not survive beside a running thread; the two here send every kind of stop.)
 TSAN_BUILD ?= build-tsan
-TSAN_TESTS = tst_pgstop tst_serverlongwork
+TSAN_TESTS = tst_pgstop tst_pgstopsweep tst_serverlongwork
 
 .PHONY: run test deps configure build sanitized threads package
 

@@ -5,9 +5,9 @@
 #include "core/exception.h"
 #include "editor/fileerrors.h"
 #include "editor/statementtext.h"
-#include "tests/childprocess.h"
 #include "tests/processmemory.h"
 #include "tests/testapplication.h"
+#include "tests/support/faults/childprocess.h"
 
 #include <QDir>
 #include <QFile>

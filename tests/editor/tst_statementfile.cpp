@@ -6,7 +6,7 @@
 #include "editor/statementtext.h"
 #include "platform/application.h"
 #include "platform/messagebox.h"
-#include "tests/childprocess.h"
+#include "tests/support/faults/childprocess.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,96 +6,12 @@
 #include "engine/postgres/link.h"
 #include "tests/engine/pgshop.h"
 #include "tests/pgtestserver.h"
-#include "tests/silentport.h"
+#include "tests/support/faults/silentport.h"
+#include "tests/support/scriptedcheck.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 #include <chrono>
 #include <thread>
-
-namespace {
-
-// The engine's WorkCheck, scripted: it answers "stop" once a time has passed
-// since it was armed, or once a number of rows has been read.
-class ScriptedCheck : public WorkCheck {
-public:
-    bool keepGoing(WorkStage stage, qint64 rowsRead) override
-    {
-        ++m_calls;
-        m_stages |= 1 << int(stage);
-        const QString name = stageName(stage);
-        if (m_sequence.isEmpty() || m_sequence.last() != name)
-            m_sequence << name;
-        if (stage == WorkStage::Reading)
-            m_readingRows << rowsRead;
-        if (m_afterMs >= 0 && m_clock.elapsed() >= m_afterMs)
-            return false;
-        if (m_atCall >= 0 && m_calls >= m_atCall)
-            return false;
-        if (m_awaitingAt >= 0 && stage == WorkStage::Reading && rowsRead >= m_awaitingAt) {
-            // Still asked a while after the rows were passed: a command sent
-            // then is being awaited.
-            if (!m_awaitClock.isValid())
-                m_awaitClock.start();
-            if (m_awaitClock.elapsed() >= 100)
-                return false;
-        }
-        return !(m_atRows >= 0 && stage == WorkStage::Reading && rowsRead >= m_atRows);
-    }
-
-    void stopAfter(int ms)
-    {
-        m_clock.start();
-        m_afterMs = ms;
-    }
-    void stopAtRows(qint64 rows) { m_atRows = rows; }
-    // Stop from the nth question on, counting from now.
-    void stopAtCall(qint64 n) { m_atCall = m_calls + n; }
-    // Stops 0.1 s after it is first asked with at least rows passed: while a
-    // command sent then is awaited, not as it is sent.
-    void stopWhileAwaitingAtRows(qint64 rows) { m_awaitingAt = rows; }
-    void reset()
-    {
-        m_afterMs = -1;
-        m_atRows = -1;
-        m_awaitingAt = -1;
-        m_atCall = -1;
-        m_awaitClock.invalidate();
-        m_calls = 0;
-        m_stages = 0;
-        m_sequence.clear();
-        m_readingRows.clear();
-    }
-    // The stages asked about, in order, each once for a stretch of questions.
-    QString sequence() const { return m_sequence.join(u' '); }
-    const QList<qint64>& readingRows() const { return m_readingRows; }
-    qint64 calls() const { return m_calls; }
-    bool asked(WorkStage stage) const { return m_stages & (1 << int(stage)); }
-
-private:
-    static QString stageName(WorkStage stage)
-    {
-        switch (stage) {
-        case WorkStage::Connecting: return QStringLiteral("connecting");
-        case WorkStage::Running: return QStringLiteral("running");
-        case WorkStage::Reading: return QStringLiteral("reading");
-        }
-        return {};
-    }
-
-    QStringList m_sequence;
-    QList<qint64> m_readingRows;
-    QElapsedTimer m_clock;
-    int m_afterMs = -1;
-    qint64 m_atRows = -1;
-    qint64 m_awaitingAt = -1;
-    qint64 m_atCall = -1;
-    QElapsedTimer m_awaitClock;
-    qint64 m_calls = 0;
-    int m_stages = 0;
-};
-
-}  // namespace
 
 class tst_pgstop : public QObject {
     Q_OBJECT
@@ -353,7 +269,7 @@ void tst_pgstop::jumpStoppedThenContinued()
     auto cursor = select("SELECT n, nextval('stop_seq') AS v FROM generate_series(1, 1000000) AS n");
     std::vector<Row> rows;
     QCOMPARE(cursor->fetchLast(3, rows), total - 3);
-    m_check.stopAtCall(2);   // once the first command of the jump is under way
+    m_check.stopAtAsk(2);   // once the first command of the jump is under way
     rows.clear();
     QVERIFY_THROWS_EXCEPTION(EStopped, cursor->fetch(place, 3, rows));
     QVERIFY(rows.empty());

@@ -1,7 +1,7 @@
 // libpq stays out of the process until a server statement needs it; when it
 // cannot be loaded, the statement fails as an engine that cannot start, and
 // the next statement tries again. Beside the throwaway test server.
-#include "tests/childprocess.h"
+#include "tests/support/faults/childprocess.h"
 #include "../testapplication.h"
 #include "app/Unit1.h"
 #include "engine/engineerror.h"

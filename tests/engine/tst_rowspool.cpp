@@ -2,7 +2,7 @@
 // as they went in, from any position, through a private file without a name.
 #include "engine/engineerror.h"
 #include "engine/spool/rowspool.h"
-#include "tests/filesizelimit.h"
+#include "tests/support/faults/filesizelimit.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -5,42 +5,14 @@
 #include "engine/engineerror.h"
 #include "engine/sqlite/engine.h"
 #include "tests/sqlitefile.h"
+#include "tests/support/scriptedcheck.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sqlite3.h>
 
 namespace {
-
-// Says stop once `after` calls have been answered with go on, or when told;
-// counts the calls and remembers the stages seen.
-class ScriptedCheck : public WorkCheck {
-public:
-    bool keepGoing(WorkStage stage, qint64 rowsRead) override
-    {
-        ++calls;
-        lastStage = stage;
-        lastRows = rowsRead;
-        if (stopAfterMs >= 0 && clock.isValid() && clock.elapsed() >= stopAfterMs)
-            stopNow = true;
-        return !stopNow;
-    }
-    void stopAfter(qint64 ms)
-    {
-        stopNow = false;
-        stopAfterMs = ms;
-        clock.start();
-    }
-
-    int calls = 0;
-    WorkStage lastStage = WorkStage::Connecting;
-    qint64 lastRows = -1;
-    bool stopNow = false;
-    qint64 stopAfterMs = -1;
-    QElapsedTimer clock;
-};
 
 // Rows 1, 2, 3, ... without end: a result no read can finish.
 const QByteArray kEndless = "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c) SELECT i FROM c";
@@ -75,7 +47,7 @@ void tst_sqlitestop::init()
     m_folder = std::make_unique<QTemporaryDir>();
     m_previous = QDir::currentPath();
     QDir::setCurrent(m_folder->path());
-    m_check = ScriptedCheck();
+    m_check.reset();
     m_engine.workCheck = &m_check;
     m_engine.start();
     m_connection = m_engine.connectStandard();
@@ -140,7 +112,7 @@ void tst_sqlitestop::runStoppedThenNextRunWorks()
         failure = e.Message();
     }
     QVERIFY2(failure.startsWith(EStopped::StoppedText()), qPrintable(failure));
-    qInfo("stopped %lld ms after the stop was asked", m_check.clock.elapsed() - 300);
+    qInfo("stopped %lld ms after the stop was asked", m_check.msSinceArmed() - 300);
     // Nothing of a stopped write stays, and the connection runs the next statement.
     m_check.stopAfter(-1);
     QCOMPARE(count("t"), 3);
@@ -188,7 +160,7 @@ void tst_sqlitestop::readingStopsBetweenRowsAndGoesOn()
         m_check.stopAfter(200);
         std::vector<Row> last;
         QVERIFY_THROWS_EXCEPTION(EStopped, cursor->fetchLast(10, last));
-        QCOMPARE(m_check.lastStage, WorkStage::Reading);
+        QCOMPARE(m_check.lastStage(), WorkStage::Reading);
         const qint64 read = cursor->rowsReadFromEngine();
         QVERIFY2(read > readBefore, qPrintable(QStringLiteral("%1 rows, %2 before").arg(read).arg(readBefore)));
         readBefore = read;

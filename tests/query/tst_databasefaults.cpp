@@ -4,7 +4,7 @@
 // nothing that was there before. And the other way round: an open result
 // holds up no other program that writes the file.
 #include "runfixture.h"
-#include "tests/childprocess.h"
+#include "tests/support/faults/childprocess.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

@@ -2,7 +2,7 @@
 // read only when a move needs them, moving back through the kept rows, and
 // failures that end a move without losing the place.
 #include "runfixture.h"
-#include "tests/filesizelimit.h"
+#include "tests/support/faults/filesizelimit.h"
 
 #include <QSignalSpy>
 

@@ -8,8 +8,8 @@
 #include "platform/logindialog.h"
 #include "query/regionalsettings.h"
 #include "runfixture.h"
-#include "tests/childprocess.h"
 #include "tests/pgtestserver.h"
+#include "tests/support/faults/childprocess.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
