@@ -68,6 +68,10 @@ public:
     // editor's 8-bit code page. Text holding more than one statement, or a NUL
     // character, is refused here, before anything runs.
     virtual std::unique_ptr<Statement> prepare(const QByteArray& ansiText) = 0;
+
+    // The character that opens and closes an identifier in the engine's SQL
+    // (table names of ":ALIAS:NAME" are sent quoted with it).
+    virtual char identifierQuote() const { return '"'; }
 };
 
 class Engine {

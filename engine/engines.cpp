@@ -2,7 +2,9 @@
 #include "engine/engines.h"
 
 #include "engine/postgres/engine.h"
+#include "engine/serverrouter.h"
 #include "engine/sqlite/engine.h"
+#include "engine/mariadb/engine.h"
 
 std::unique_ptr<Engine> makeStandardEngine()
 {
@@ -11,5 +13,6 @@ std::unique_ptr<Engine> makeStandardEngine()
 
 std::unique_ptr<ServerEngine> makeServerEngine()
 {
-    return std::make_unique<PgEngine>();
+    // Aliases reach PostgreSQL and MariaDB/MySQL (mariadb/aliasrule.h).
+    return std::make_unique<ServerRouter>(std::make_unique<PgEngine>(), std::make_unique<MariaEngine>());
 }

@@ -38,5 +38,7 @@ std::unique_ptr<Statement> RoutingConnection::prepare(const QByteArray& ansiText
                                        "Nothing was run.")
                             .arg(names.join(QStringLiteral(", "))));
     }
-    return m_aliases.aliasConnection(codepage::toUnicode(route.aliases.front())).prepare(route.text);
+    Connection& connection = m_aliases.aliasConnection(codepage::toUnicode(route.aliases.front()));
+    const char quote = connection.identifierQuote();
+    return connection.prepare(quote == '"' ? route.text : routeAliases(ansiText, quote).text);
 }

@@ -16,6 +16,10 @@ packages=(
     imagemagick
     # the server databases' tests run their own PostgreSQL cluster
     postgresql-15
+    # MariaDB and MySQL databases: MariaDB Connector/C (loaded at first use)
+    # and unixODBC's installer library, which reads the data sources; the
+    # tests run their own MariaDB server
+    libmariadb3 libmariadb-dev unixodbc unixodbc-dev odbcinst mariadb-server mariadb-client
     # the sanitizer build and the fuzzers (libFuzzer comes with clang's runtime)
     clang-14 libclang-rt-14-dev
     # the Debian package (dpkg-shlibdeps) and the checkers of its metadata

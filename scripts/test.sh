@@ -18,15 +18,17 @@ runtime=$(mktemp -d /tmp/velmora-xdg.XXXXXX)
 trap 'rm -rf "$runtime"' EXIT
 export XDG_RUNTIME_DIR=$runtime
 chmod 700 "$XDG_RUNTIME_DIR"
-# Beside a throwaway PostgreSQL server for the server databases' tests; when
-# it cannot start, the run fails (the server tests never skip).
-"$(dirname "$0")/pg-test-server.sh" ctest --test-dir "$build" --output-on-failure -j2
+# Beside a throwaway PostgreSQL server and a throwaway MariaDB server for the
+# server databases' tests; when either cannot start, the run fails (the
+# server tests never skip).
+servers=("$repo/scripts/pg-test-server.sh" "$repo/scripts/mariadb-test-server.sh")
+"${servers[@]}" ctest --test-dir "$build" --output-on-failure -j2
 
 if [ -n "$sanitized" ]; then
     export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=0
     export LSAN_OPTIONS=suppressions=$repo/scripts/lsan.supp:print_suppressions=0
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    "$repo/scripts/pg-test-server.sh" ctest --test-dir "$sanitized" --output-on-failure -j2
+    "${servers[@]}" ctest --test-dir "$sanitized" --output-on-failure -j2
     "$repo/scripts/fuzz.sh" "$sanitized"
 fi
 

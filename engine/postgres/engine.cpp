@@ -65,6 +65,22 @@ std::unique_ptr<ServerConnection> PgEngine::connectDatabase(const QString& alias
     return connect(alias, login);
 }
 
+bool PgEngine::serviceDefined(const QString& alias)
+{
+    if (!m_started)
+        start();
+    // libpq reads the service files as it takes the options, and checks the
+    // options before it reaches for the server: an SSL mode it does not know
+    // ends the attempt there, after the services were looked up.
+    const QByteArray name = alias.toUtf8();
+    const char* keywords[] = {"service", "sslmode", nullptr};
+    const char* values[] = {name.constData(), "velmora-lookup-only", nullptr};
+    PGconn* probe = PQconnectStartParams(keywords, values, 0);
+    const bool found = probe && !serviceNotFound(probe, name);
+    PQfinish(probe);
+    return found;
+}
+
 PGconn* PgEngine::attempt(const char* nameKeyword, const QByteArray& alias, const DatabaseLogin* login)
 {
     std::vector<const char*> keywords;

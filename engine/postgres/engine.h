@@ -27,6 +27,10 @@ public:
     std::unique_ptr<PgConnection> connectAlias(const QString& alias, const DatabaseLogin* login);
     std::unique_ptr<ServerConnection> connectDatabase(const QString& alias, const DatabaseLogin* login) override;
 
+    // Whether libpq's service files define a service named alias (starting
+    // the engine unless it has started); nothing is connected.
+    bool serviceDefined(const QString& alias);
+
 private:
     // nameKeyword: "service" or "dbname" for the alias; none for no alias.
     PGconn* attempt(const char* nameKeyword, const QByteArray& alias, const DatabaseLogin* login);

@@ -2,19 +2,19 @@
 
 #include "engine/sqltext/sqlscan.h"
 
-QByteArray quotedName(const QByteArray& name)
+QByteArray quotedName(const QByteArray& name, char quote)
 {
     QByteArray quoted;
     const QList<QByteArray> parts = name.split('.');
     for (qsizetype i = 0; i < parts.size(); ++i) {
         if (i > 0)
             quoted += '.';
-        quoted += '"' + QByteArray(parts[i]).replace("\"", "\"\"") + '"';
+        quoted += quote + QByteArray(parts[i]).replace(QByteArray(1, quote), QByteArray(2, quote)) + quote;
     }
     return quoted;
 }
 
-AliasRoute routeAliases(const QByteArray& text)
+AliasRoute routeAliases(const QByteArray& text, char quote)
 {
     AliasRoute route;
     QByteArray rewritten;
@@ -34,7 +34,7 @@ AliasRoute routeAliases(const QByteArray& text)
                 const QByteArray alias = identifier.mid(1, second - 1);
                 if (!route.aliases.contains(alias))
                     route.aliases << alias;
-                rewritten += text.mid(copied, i - copied) + quotedName(identifier.mid(second + 1));
+                rewritten += text.mid(copied, i - copied) + quotedName(identifier.mid(second + 1), quote);
                 copied = end;
             }
         }

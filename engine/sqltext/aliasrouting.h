@@ -17,7 +17,8 @@ struct AliasRoute {
 // (":shop:sales.orders" becomes "sales"."orders"), its case kept. Without an
 // alias the text comes back unchanged. Works on the 8-bit text: quotes, dots
 // and colons are the same bytes in the code page as in UTF-8.
-AliasRoute routeAliases(const QByteArray& text);
+// quote: the engine's identifier quote ('"', or '`' on MariaDB and MySQL).
+AliasRoute routeAliases(const QByteArray& text, char quote = '"');
 
 // NAME quoted as an identifier, part by part at its dots.
-QByteArray quotedName(const QByteArray& name);
+QByteArray quotedName(const QByteArray& name, char quote = '"');

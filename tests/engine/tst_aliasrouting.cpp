@@ -77,6 +77,8 @@ void tst_aliasrouting::routes()
     const AliasRoute route = routeAliases(text);
     QCOMPARE(route.aliases, aliases.isEmpty() ? QList<QByteArray>() : aliases.split(','));
     QCOMPARE(route.text, sent);
+    // With backquotes (MariaDB, MySQL) the same, each '"' the name put there a '`'.
+    QCOMPARE(routeAliases(text, '`').aliases, route.aliases);
 }
 
 void tst_aliasrouting::numberedParameters_data()

@@ -1,0 +1,60 @@
+#include "connection.h"
+
+#include "error.h"
+#include "link.h"
+#include "statement.h"
+
+#include "core/codepage.h"
+#include "engine/sqltext/nulcharacter.h"
+
+#include <mysql.h>
+#include <optional>
+
+MariaConnection::MariaConnection(std::shared_ptr<MariaLink> link) : m_link(std::move(link)) {}
+
+bool MariaConnection::usable() const
+{
+    return m_link->usable();
+}
+
+std::unique_ptr<Statement> MariaConnection::prepare(const QByteArray& ansiText)
+{
+    // The server would end the statement at a NUL: what follows would never run.
+    const QString nul = nulCharacterPlace(ansiText);
+    if (!nul.isEmpty())
+        throw mariaRefusal("22021", nulCharacterRefusal(nul), nulCharacterAdvice());
+    m_link->runBeforeNext();
+    m_link->takeRemainingResults();
+    MYSQL* connection = m_link->handle();
+    if (!connection)
+        throw mariaFailure(2006, "HY000",
+                           QStringLiteral("The connection to the server was closed after a stop it did not answer"));
+    const QByteArray text = codepage::toUnicode(ansiText).toUtf8();
+    MariaCall call(m_link->report());
+    MYSQL_STMT* statement = mysql_stmt_init(connection);
+    if (!statement)
+        throw mariaError(connection);
+    int failed = 0;
+    const MariaLink::Outcome outcome = m_link->await(
+        mysql_stmt_prepare_start(&failed, statement, text.constData(), text.size()),
+        [&](int ready) { return mysql_stmt_prepare_cont(&failed, statement, ready); }, WorkStage::Running, 0,
+        MariaLink::OnStop::Kill);
+    std::optional<EDBEngineError> failure;
+    int columns = -1;
+    if (!failed) {
+        columns = int(mysql_stmt_field_count(statement));
+    } else if (int(mysql_stmt_errno(statement)) != kMariaUnsupportedPrepare) {
+        failure = mariaStatementError(statement);
+        if (mariaConnectionLost(failure->ErrorCode()))
+            m_link->markLost();
+    }
+    my_bool closeFailed = 0;
+    m_link->await(mysql_stmt_close_start(&closeFailed, statement),
+                  [&](int ready) { return mysql_stmt_close_cont(&closeFailed, statement, ready); },
+                  WorkStage::Running, 0, MariaLink::OnStop::Kill);
+    if (outcome.stopAsked)
+        throw mariaStoppedByDriver();
+    if (failure)
+        throw *failure;
+    return std::make_unique<MariaStatement>(m_link, text, columns);
+}

@@ -1,0 +1,131 @@
+#include "cursor.h"
+
+#include "error.h"
+#include "link.h"
+
+#include <mysql.h>
+
+namespace {
+
+// Rows read between two looks at the WorkCheck when the rows come without
+// waiting (a fast server, rows already in the library's buffer).
+constexpr qint64 kRowsBetweenChecks = 256;
+
+unsigned maxBytesPerChar(unsigned charset)
+{
+    const MARIADB_CHARSET_INFO* info = mariadb_get_charset_by_nr(charset);
+    return info && info->char_maxlen > 0 ? info->char_maxlen : 1;
+}
+
+}  // namespace
+
+MariaCursor::MariaCursor(std::shared_ptr<MariaLink> link, st_mysql_res* result)
+    : m_link(std::move(link)), m_result(result)
+{
+    const unsigned count = mysql_num_fields(m_result);
+    const MYSQL_FIELD* fields = mysql_fetch_fields(m_result);
+    for (unsigned i = 0; i < count; ++i) {
+        m_columns.push_back(mariaColumn(fields[i], maxBytesPerChar(fields[i].charsetnr)));
+        m_info.push_back(m_columns.back().info);
+    }
+    m_link->setBeforeNext([this] { end(); });
+}
+
+MariaCursor::~MariaCursor()
+{
+    end();
+    m_link->setBeforeNext(nullptr);
+}
+
+void MariaCursor::readAll()
+{
+    readUpTo(std::numeric_limits<qint64>::max());
+}
+
+void MariaCursor::readUpTo(qint64 rows)
+{
+    while (m_result && m_spool.rowCount() < rows) {
+        if (m_spool.rowCount() % kRowsBetweenChecks == 0 && m_spool.rowCount() > 0 && !m_pending
+            && !m_link->check().keepGoing(WorkStage::Reading, m_spool.rowCount()))
+            throw mariaStoppedByDriver();
+        readRow();
+    }
+}
+
+void MariaCursor::readRow()
+{
+    MYSQL_ROW row = nullptr;
+    const MariaLink::Continue cont = [&](int ready) { return mysql_fetch_row_cont(&row, m_result, ready); };
+    int status = m_pending ? m_pending : mysql_fetch_row_start(&row, m_result);
+    m_pending = 0;
+    if (status) {
+        MariaCall call(m_link->report());
+        const MariaLink::Outcome outcome =
+            m_link->await(status, cont, WorkStage::Reading, m_spool.rowCount(), MariaLink::OnStop::Leave);
+        if (outcome.status) {
+            m_pending = outcome.status;   // the row comes with the next move
+            throw mariaStoppedByDriver();
+        }
+    }
+    if (!row) {
+        MYSQL* connection = m_link->handle();
+        const int number = connection ? int(mysql_errno(connection)) : 0;
+        if (number == 0) {
+            finished();
+            return;
+        }
+        const EDBEngineError failure = mariaError(connection);
+        if (mariaConnectionLost(number))
+            m_link->markLost();
+        end(false);
+        throw failure;
+    }
+    const unsigned long* lengths = mysql_fetch_lengths(m_result);
+    m_spool.beginRow();
+    for (size_t c = 0; c < m_columns.size(); ++c)
+        spoolMariaValue(m_spool, m_columns[c], row[c], lengths[c]);
+    m_spool.endRow();
+}
+
+// Every row read: the result is freed, nothing being left to read; what
+// answers may follow are the statement's (MariaStatement).
+void MariaCursor::finished()
+{
+    end(false);
+}
+
+void MariaCursor::end(bool takeRest)
+{
+    if (!m_result)
+        return;
+    MYSQL_RES* result = m_result;
+    m_result = nullptr;
+    m_link->setBeforeNext(nullptr);
+    if (!m_link->handle())
+        return;   // let go with its connection: freeing it would read from the closed handle
+    // A row's read left under way is taken to its end first.
+    MYSQL_ROW row = nullptr;
+    const MariaLink::Continue fetchCont = [&](int ready) { return mysql_fetch_row_cont(&row, result, ready); };
+    int status = m_pending;
+    m_pending = 0;
+    const MariaLink::Continue freeCont = [&](int ready) { return mysql_free_result_cont(result, ready); };
+    // The rest for a moment; then the server is told to stop sending.
+    constexpr int kDrainMs = 100;
+    if (status && !m_link->awaitFor(status, fetchCont, kDrainMs)) {
+        m_link->killQuery();
+        if (!m_link->awaitFor(status, fetchCont, MariaLink::kStopCapMs)) {
+            m_link->abandon(status, fetchCont, result);
+            return;
+        }
+    }
+    status = mysql_free_result_start(result);
+    if (status && !m_link->awaitFor(status, freeCont, kDrainMs)) {
+        m_link->killQuery();
+        if (!m_link->awaitFor(status, freeCont, MariaLink::kStopCapMs)) {
+            m_link->abandon(status, freeCont);
+            return;
+        }
+    }
+    if (takeRest)
+        m_link->takeRemainingResults();
+}

@@ -1,0 +1,22 @@
+// MariaDB Connector/C (libmariadb), loaded when the first statement on a
+// MariaDB or MySQL data source needs it instead of at start, so that the
+// program starts and works on its other databases without it. It loads whole
+// or not at all (EngineLibrary): a library that is missing, not a library, or
+// short of a function the program calls fails the statement as an engine that
+// cannot start, and the next statement tries again.
+#pragma once
+
+#include <QByteArray>
+
+namespace mariadblibrary {
+
+// Loads the library unless it is loaded; raises EDBEngineError::StartFailure
+// with code kEngineLibraryMissing when it cannot, leaving nothing loaded.
+void load();
+
+bool isLoaded();
+
+// The shared object asked for; only while it is not loaded (tests).
+void setFileName(const QByteArray& fileName);
+
+}  // namespace mariadblibrary

@@ -1,0 +1,215 @@
+#include "link.h"
+
+#include "connect.h"
+#include "error.h"
+
+#include "core/secret.h"
+
+#include <QElapsedTimer>
+#include <mysql.h>
+#include <poll.h>
+
+int mariaWaitSocket(int socket, int status, int ms, bool timeoutDue)
+{
+    if (timeoutDue)
+        return MYSQL_WAIT_TIMEOUT;
+    short events = 0;
+    if (status & MYSQL_WAIT_READ)
+        events |= POLLIN;
+    if (status & MYSQL_WAIT_WRITE)
+        events |= POLLOUT;
+    if (status & MYSQL_WAIT_EXCEPT)
+        events |= POLLPRI;
+    pollfd ready{socket, events, 0};
+    // A signal cutting the wait short is a wait that saw nothing.
+    if (socket < 0 || ::poll(&ready, 1, ms) <= 0)
+        return 0;
+    int came = 0;
+    if (ready.revents & POLLIN)
+        came |= MYSQL_WAIT_READ;
+    if (ready.revents & POLLOUT)
+        came |= MYSQL_WAIT_WRITE;
+    if (ready.revents & POLLPRI)
+        came |= MYSQL_WAIT_EXCEPT;
+    // A broken connection: the call learns it from the read or write it waits for.
+    if (ready.revents & (POLLERR | POLLHUP | POLLNVAL))
+        came |= status & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE);
+    return came;
+}
+
+MariaWait::MariaWait(st_mysql* connection, int status) : m_connection(connection)
+{
+    m_clock.start();
+    set(status);
+}
+
+void MariaWait::set(int status)
+{
+    m_status = status;
+    m_timeoutAt = (status & MYSQL_WAIT_TIMEOUT) ? m_clock.elapsed() + mysql_get_timeout_value_ms(m_connection) : -1;
+}
+
+void MariaWait::step(const MariaLink::Continue& cont, int ms)
+{
+    qint64 wait = ms;
+    if (m_timeoutAt >= 0)
+        wait = std::clamp<qint64>(m_timeoutAt - m_clock.elapsed(), 0, ms);
+    const bool due = m_timeoutAt >= 0 && m_clock.elapsed() >= m_timeoutAt;
+    int ready = mariaWaitSocket(int(mysql_get_socket(m_connection)), m_status, int(wait), due);
+    if (!ready && m_timeoutAt >= 0 && m_clock.elapsed() >= m_timeoutAt)
+        ready = MYSQL_WAIT_TIMEOUT;
+    if (ready)
+        set(cont(ready));
+}
+
+MariaLink::MariaLink(st_mysql* connection, MariaTarget target, QString alias, const std::function<void(bool)>* report,
+                     WorkCheck& check)
+    : m_connection(connection), m_target(std::move(target)), m_alias(std::move(alias)), m_report(report),
+      m_check(check)
+{
+    // A copy of its own, overwritten when the link goes.
+    m_target.password = QByteArray(m_target.password.constData(), m_target.password.size());
+}
+
+MariaLink::~MariaLink()
+{
+    // Its goodbye to the server is one packet into the socket's buffer.
+    if (m_connection)
+        mysql_close(m_connection);
+    secret::wipe(m_target.password);
+}
+
+bool MariaLink::usable()
+{
+    if (!m_connection || m_lost)
+        return false;
+    // Readable while idle means the server said something unasked: its last
+    // words before it closed the connection (a KILL, a shutdown, its
+    // wait_timeout), then the end of the stream.
+    if (mariaWaitSocket(int(mysql_get_socket(m_connection)), MYSQL_WAIT_READ, 0, false)) {
+        m_lost = true;
+        return false;
+    }
+    return true;
+}
+
+MariaLink::Outcome MariaLink::await(int status, const Continue& cont, WorkStage stage, qint64 rows, OnStop onStop)
+{
+    Outcome outcome;
+    MariaWait wait(m_connection, status);
+    QElapsedTimer sinceStop;
+    while (wait.status()) {
+        const bool goOn = m_check.keepGoing(stage, rows);
+        if (!goOn && !outcome.stopAsked) {
+            outcome.stopAsked = true;
+            if (onStop == OnStop::Leave) {
+                outcome.status = wait.status();
+                return outcome;
+            }
+            sinceStop.start();
+            killQuery();
+        }
+        if (outcome.stopAsked && sinceStop.elapsed() >= kStopCapMs) {
+            abandon(wait.status(), cont);
+            throw mariaStoppedUnanswered();
+        }
+        wait.step(cont, kPollMs);
+    }
+    return outcome;
+}
+
+bool MariaLink::awaitFor(int& status, const Continue& cont, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    MariaWait wait(m_connection, status);
+    while (wait.status() && clock.elapsed() < ms) {
+        m_check.letPaint(WorkStage::Running, 0);   // the answer is known
+        wait.step(cont, int(std::min<qint64>(kPollMs, ms - clock.elapsed())));
+    }
+    status = wait.status();
+    return status == 0;
+}
+
+void MariaLink::killQuery()
+{
+    if (!m_connection)
+        return;
+    const QByteArray kill = "KILL QUERY " + QByteArray::number(qulonglong(mysql_thread_id(m_connection)));
+    QElapsedTimer clock;
+    clock.start();
+    st_mysql* killer = nullptr;
+    try {
+        killer = mariaConnect(m_target, WorkCheck::never(), m_alias, kStopCapMs);
+    } catch (const EDBEngineError& e) {
+        return;   // the stop's own wait lets the connection go
+    }
+    int done = 0;
+    int status = mysql_real_query_start(&done, killer, kill.constData(), kill.size());
+    MariaWait wait(killer, status);
+    while (wait.status() && clock.elapsed() < kStopCapMs) {
+        m_check.letPaint(WorkStage::Running, 0);
+        wait.step([&](int ready) { return mysql_real_query_cont(&done, killer, ready); }, kPollMs);
+    }
+    mariaLetGo(killer, wait.status(), [&](int ready) { return mysql_real_query_cont(&done, killer, ready); });
+}
+
+void mariaLetGo(st_mysql* connection, int status, const MariaLink::Continue& cont, st_mysql_res* result)
+{
+    mariadb_cancel(connection);
+    // Every read and write fails now: the call under way ends at its next
+    // step. A bounded number of steps, whatever the library does.
+    for (int steps = 0; status && cont && steps < 64; ++steps)
+        status = cont(MYSQL_WAIT_READ | MYSQL_WAIT_WRITE);
+    // A handle whose call did not end is left, rather than freed under it.
+    if (status != 0)
+        return;
+    // The result reads its rest from the connection as it is freed: at
+    // once, every read failing.
+    if (result)
+        mysql_free_result(result);
+    mysql_close(connection);
+}
+
+void MariaLink::abandon(int status, const Continue& cont, st_mysql_res* result)
+{
+    if (!m_connection)
+        return;
+    mariaLetGo(m_connection, status, cont, result);
+    m_connection = nullptr;
+    m_lost = true;
+}
+
+void MariaLink::takeRemainingResults()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (m_connection && mysql_more_results(m_connection)) {
+        int failed = 0;
+        const Continue cont = [&](int ready) { return mysql_next_result_cont(&failed, m_connection, ready); };
+        int status = mysql_next_result_start(&failed, m_connection);
+        if (status && !awaitFor(status, cont, int(std::max<qint64>(1, kStopCapMs - clock.elapsed())))) {
+            abandon(status, cont);
+            return;
+        }
+        if (failed)
+            return;   // the statement's failure ends its answers
+        if (MYSQL_RES* result = mysql_use_result(m_connection)) {
+            const Continue freeCont = [&](int ready) { return mysql_free_result_cont(result, ready); };
+            status = mysql_free_result_start(result);
+            if (status && !awaitFor(status, freeCont, int(std::max<qint64>(1, kStopCapMs - clock.elapsed())))) {
+                abandon(status, freeCont);
+                return;
+            }
+        }
+    }
+}
+
+void MariaLink::runBeforeNext()
+{
+    if (m_beforeNext) {
+        const std::function<void()> hook = std::move(m_beforeNext);
+        m_beforeNext = nullptr;
+        hook();
+    }
+}

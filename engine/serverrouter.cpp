@@ -1,0 +1,72 @@
+#include "engine/serverrouter.h"
+
+#include "engine/mariadb/aliasrule.h"
+#include "engine/mariadb/odbcsources.h"
+
+#include "engine/engineerror.h"
+#include "engine/postgres/engine.h"
+
+ServerRouter::ServerRouter(std::unique_ptr<PgEngine> pg, std::unique_ptr<MariaEngine> maria)
+    : m_pg(std::move(pg)), m_maria(std::move(maria))
+{
+    // The reports go to whatever this engine's onServerCall is at the time
+    // of the call, also when it is set after a connection was made.
+    const auto report = [this](bool starts) {
+        if (onServerCall)
+            onServerCall(starts);
+    };
+    m_pg->onServerCall = report;
+    m_maria->onServerCall = report;
+}
+
+ServerRouter::~ServerRouter() = default;
+
+// Nothing to load yet: which library an alias needs is known once it is named.
+void ServerRouter::start()
+{
+    m_started = true;
+}
+
+void ServerRouter::shutdown()
+{
+    if (m_pg->started())
+        m_pg->shutdown();
+    if (m_maria->started())
+        m_maria->shutdown();
+    m_started = false;
+}
+
+// The session sets its check on this engine; the two beneath work with the
+// same.
+void ServerRouter::share()
+{
+    m_pg->workCheck = workCheck;
+    m_maria->workCheck = workCheck;
+}
+
+std::unique_ptr<Connection> ServerRouter::connectStandard()
+{
+    share();
+    return m_pg->connectStandard();
+}
+
+std::unique_ptr<ServerConnection> ServerRouter::connectDatabase(const QString& alias, const DatabaseLogin* login)
+{
+    share();
+    bool serviceFound = false;
+    try {
+        serviceFound = m_pg->serviceDefined(alias);
+    } catch (const EDBEngineError&) {
+        // Without libpq there are no services; a PostgreSQL alias fails
+        // below with libpq's own start failure.
+    }
+    const odbcsources::Driver driver = serviceFound ? odbcsources::Driver{} : odbcsources::driver(alias);
+    switch (aliasTarget(serviceFound, driver.named, driver.library)) {
+    case AliasTarget::MariaDataSource:
+        return m_maria->connectDatabase(alias, login);
+    case AliasTarget::PgService:
+    case AliasTarget::PgDatabase:
+        break;
+    }
+    return m_pg->connectDatabase(alias, login);
+}

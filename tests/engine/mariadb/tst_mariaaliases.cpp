@@ -1,0 +1,125 @@
+// Which database an alias stands for: the rule as a table, then the rule on
+// the two throwaway servers (a libpq service, a MariaDB data source of the
+// test odbc.ini, a database name), and a MariaDB library that cannot be loaded.
+#include "mariashop.h"
+
+#include "engine/mariadb/aliasrule.h"
+#include "engine/mariadb/library.h"
+#include "engine/serverrouter.h"
+#include "engine/postgres/connection.h"
+#include "engine/postgres/engine.h"
+#include "tests/pgtestserver.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(AliasTarget)
+
+class tst_mariaaliases : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (!mariatest::missing().isEmpty())
+            QFAIL(qPrintable(mariatest::missing()));
+        if (!pgtest::missing().isEmpty())
+            QFAIL(qPrintable(pgtest::missing()));
+    }
+
+    // First: no other test has loaded the library yet.
+    void missingLibraryThenPutBack()
+    {
+        ServerRouter router(std::make_unique<PgEngine>(), std::make_unique<MariaEngine>());
+        const DatabaseLogin login = mariatest::login();
+        QVERIFY(!mariadblibrary::isLoaded());
+        mariadblibrary::setFileName("libmariadb-missing.so.3");
+        try {
+            router.connectDatabase(QStringLiteral("velmora_maria"), &login);
+            QFAIL("connected without the library");
+        } catch (const EDBEngineError& e) {
+            QCOMPARE(e.Message(),
+                     QStringLiteral("An error occurred while attempting to initialize the database engine (error $2108)"));
+        }
+        QVERIFY(!mariadblibrary::isLoaded());
+        mariadblibrary::setFileName("libmariadb.so.3");
+        QVERIFY(router.connectDatabase(QStringLiteral("velmora_maria"), &login));
+    }
+
+    void rule_data()
+    {
+        QTest::addColumn<bool>("serviceFound");
+        QTest::addColumn<QByteArray>("driverNamed");
+        QTest::addColumn<QByteArray>("driverLibrary");
+        QTest::addColumn<AliasTarget>("target");
+        const QByteArray maodbc = "/usr/lib/x86_64-linux-gnu/odbc/libmaodbc.so";
+        QTest::newRow("service wins over a data source") << true << QByteArray("MariaDB Unicode") << maodbc
+                                                         << AliasTarget::PgService;
+        QTest::newRow("MariaDB's driver by name") << false << QByteArray("MariaDB Unicode") << QByteArray()
+                                                  << AliasTarget::MariaDataSource;
+        QTest::newRow("MySQL's driver by name") << false << QByteArray("MySQL ODBC 8.0 Unicode Driver")
+                                                << QByteArray() << AliasTarget::MariaDataSource;
+        QTest::newRow("a driver whose library is MariaDB's") << false << QByteArray("Shop driver") << maodbc
+                                                             << AliasTarget::MariaDataSource;
+        QTest::newRow("MySQL's library named as the driver") << false << QByteArray("/opt/lib/libmyodbc8w.so")
+                                                             << QByteArray("/opt/lib/libmyodbc8w.so")
+                                                             << AliasTarget::MariaDataSource;
+        QTest::newRow("a folder named mysql says nothing")
+            << false << QByteArray("/opt/mysql/psqlodbcw.so") << QByteArray("/opt/mysql/psqlodbcw.so")
+            << AliasTarget::PgDatabase;
+        QTest::newRow("a data source of another driver") << false << QByteArray("PostgreSQL Unicode")
+                                                         << QByteArray("psqlodbcw.so") << AliasTarget::PgDatabase;
+        QTest::newRow("no data source") << false << QByteArray() << QByteArray() << AliasTarget::PgDatabase;
+    }
+
+    void rule()
+    {
+        QFETCH(bool, serviceFound);
+        QFETCH(QByteArray, driverNamed);
+        QFETCH(QByteArray, driverLibrary);
+        QFETCH(AliasTarget, target);
+        QCOMPARE(aliasTarget(serviceFound, driverNamed, driverLibrary), target);
+    }
+
+    void aliasesOnTheServers_data()
+    {
+        QTest::addColumn<QString>("alias");
+        QTest::addColumn<bool>("maria");
+        QTest::addColumn<QString>("database");
+        QTest::newRow("data source by driver name") << "velmora_maria" << true << "shop";
+        QTest::newRow("data source by driver library") << "velmora_maria_depot" << true << "depot";
+        // The test odbc.ini also has a MariaDB data source velmora_shop.
+        QTest::newRow("service wins") << "velmora_shop" << false << "shop";
+        QTest::newRow("database name") << "depot" << false << "depot";
+    }
+
+    void aliasesOnTheServers()
+    {
+        QFETCH(QString, alias);
+        QFETCH(bool, maria);
+        QFETCH(QString, database);
+        ServerRouter router(std::make_unique<PgEngine>(), std::make_unique<MariaEngine>());
+        const DatabaseLogin login = maria ? mariatest::login() : pgtest::login();
+        std::unique_ptr<ServerConnection> connection = router.connectDatabase(alias, &login);
+        QCOMPARE(dynamic_cast<MariaConnection*>(connection.get()) != nullptr, maria);
+        const QByteArray sql = maria ? "SELECT DATABASE()" : "SELECT current_database()";
+        std::unique_ptr<Statement> statement = connection->prepare(sql);
+        std::vector<Row> rows;
+        statement->execute()->fetch(0, 1, rows);
+        QCOMPARE(QString::fromUtf8(rows.at(0).at(0).bytes), database);
+    }
+
+    void dataSourceOfAnotherDriverIsADatabaseName()
+    {
+        ServerRouter router(std::make_unique<PgEngine>(), std::make_unique<MariaEngine>());
+        const DatabaseLogin login = pgtest::login();
+        try {
+            router.connectDatabase(QStringLiteral("velmora_other"), &login);
+            QFAIL("connected");
+        } catch (const EDBEngineError& e) {
+            QVERIFY2(e.Message().contains("database \"velmora_other\" does not exist"), qPrintable(e.Message()));
+        }
+    }
+
+};
+
+QTEST_GUILESS_MAIN(tst_mariaaliases)
+#include "tst_mariaaliases.moc"
