@@ -1,0 +1,88 @@
+// The "Database Login" dialog for a MariaDB data source, through the real
+// session on the throwaway server: the data source names the user and no
+// password, so the server refuses and the dialog is asked, once per alias;
+// a refused password fails the run and the next run asks again; Cancel ends
+// the run with the server's refusal.
+#include "mariashop.h"
+
+#include "engine/engines.h"
+#include "engine/mariadb/error.h"
+#include "query/session.h"
+#include "query/silentuser.h"
+
+#include <QTest>
+
+namespace {
+
+// Answers the dialog from a list: a password, or none for Cancel.
+class ScriptedUser : public SilentSessionUser {
+public:
+    bool askLogin(const QString& alias, DatabaseLogin& login) override
+    {
+        asked << alias + u':' + QString::fromUtf8(login.user);
+        if (answers.isEmpty() || answers.front().isNull()) {
+            if (!answers.isEmpty())
+                answers.removeFirst();
+            return false;
+        }
+        // A copy of its own: the session wipes the login's bytes in place.
+        const QByteArray answer = answers.takeFirst();
+        login.password = QByteArray(answer.constData(), answer.size());
+        return true;
+    }
+
+    QList<QByteArray> answers;
+    QStringList asked;
+};
+
+}  // namespace
+
+class tst_marialogin : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (!mariatest::missing().isEmpty())
+            QFAIL(qPrintable(mariatest::missing()));
+    }
+
+    void logins_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("answers");   // per run; null: Cancel
+        QTest::addColumn<QStringList>("outcomes");         // per run: "ok" or a part of the failure
+        QTest::addColumn<int>("asks");
+        const QByteArray right = qgetenv("VELMORA_TEST_MARIADB_PASSWORD");
+        QTest::newRow("asked once, kept for the next run")
+            << QList<QByteArray>{right} << QStringList{"ok", "ok"} << 1;
+        QTest::newRow("refused, then asked again")
+            << QList<QByteArray>{"wrong", right} << QStringList{"(using password: YES)", "ok"} << 2;
+        QTest::newRow("cancelled: the server's refusal")
+            << QList<QByteArray>{QByteArray()} << QStringList{"(using password: NO)"} << 1;
+    }
+
+    void logins()
+    {
+        QFETCH(QList<QByteArray>, answers);
+        QFETCH(QStringList, outcomes);
+        QFETCH(int, asks);
+        ScriptedUser user;
+        user.answers = answers;
+        TSession session(makeStandardEngine(), makeServerEngine(), user, user, user);
+        QStringList seen;
+        for (qsizetype run = 0; run < outcomes.size(); ++run) {
+            try {
+                session.aliasConnection(QStringLiteral("velmora_maria"));
+                seen << QStringLiteral("ok");
+            } catch (const EDBEngineError& e) {
+                QCOMPARE(e.ErrorCode(), kMariaAccessDenied);
+                seen << (e.Message().contains(outcomes[run]) ? outcomes[run] : e.Message());
+            }
+        }
+        QCOMPARE(seen, outcomes);
+        // Asked with the data source's user, only in runs without a login kept.
+        QCOMPARE(user.asked, QStringList(asks, QStringLiteral("velmora_maria:velmora")));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_marialogin)
+#include "tst_marialogin.moc"
