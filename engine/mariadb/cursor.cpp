@@ -31,10 +31,11 @@ MariaCursor::MariaCursor(std::shared_ptr<MariaLink> link, st_mysql_res* result)
     m_link->setBeforeNext([this] { end(); });
 }
 
+// The hook it set is cleared as its result ends, never later: by then it may
+// be another cursor's.
 MariaCursor::~MariaCursor()
 {
     end();
-    m_link->setBeforeNext(nullptr);
 }
 
 void MariaCursor::readAll()

@@ -38,7 +38,10 @@ std::unique_ptr<Cursor> MariaStatement::execute()
             throw mariaStoppedByDriver();
         return nullptr;
     }
-    auto cursor = std::make_unique<MariaCursor>(m_link, mysql_use_result(connection));
+    MYSQL_RES* result = mysql_use_result(connection);
+    if (!result)
+        throw mariaError(connection);
+    auto cursor = std::make_unique<MariaCursor>(m_link, result);
     if (outcome.stopAsked) {
         // The statement's result began before the kill took: it ends with
         // the server's answer to the kill, when it came.
@@ -61,7 +64,8 @@ std::unique_ptr<Cursor> MariaStatement::execute()
         if (nextFailed)
             throw mariaError(connection);
         if (mysql_field_count(connection) > 0) {
-            MariaCursor(m_link, mysql_use_result(connection)).end();
+            if (MYSQL_RES* more = mysql_use_result(connection))
+                MariaCursor(m_link, more).end();
             m_link->takeRemainingResults();
             throw mariaRefusal("0A000", QStringLiteral("The statement returned more than one result"),
                                QStringLiteral("A statement's rows are shown from one result; it ran to its end. "
