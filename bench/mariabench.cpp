@@ -93,7 +93,7 @@ WindowFigures measureWindow()
 {
     WindowFigures f;
     measure::openWindow();
-    SetLoginDialogSeam([](TLoginDialog& dialog) {
+    SetLoginDialogInterceptor([](TLoginDialog& dialog) {
         dialog.Password->setText(qEnvironmentVariable("VELMORA_TEST_MARIADB_PASSWORD"));
         dialog.OKButton->click();
     });
@@ -155,6 +155,6 @@ int main(int argc, char** argv)
     std::printf("memory: before the click %.1f MB resident; after %.1f MB resident, peak %.1f MB; "
                 "peak growth %.1f MB (target < 32 MB)\n",
                 w.before.rssMB, w.after.rssMB, w.after.peakMB, w.after.peakMB - w.before.rssMB);
-    SetLoginDialogSeam(nullptr);
+    SetLoginDialogInterceptor(nullptr);
     return 0;
 }
