@@ -1,0 +1,164 @@
+#include "engine/odbc/engine.h"
+
+#include "engine/odbc/connection.h"
+#include "engine/odbc/connectionstring.h"
+#include "engine/odbc/error.h"
+#include "engine/odbc/installer.h"
+#include "engine/odbc/library.h"
+#include "engine/odbc/link.h"
+#include "engine/odbc/text.h"
+#include "engine/sqlstate.h"
+
+#include <sqlext.h>
+#include <sqlucode.h>
+
+#include <atomic>
+#include <libintl.h>
+
+namespace {
+
+// The connect as the link's thread makes it. A connect let go after a stop
+// ends on its own: it then lets its handles go itself.
+struct Attempt {
+    std::vector<SQLWCHAR> text;
+    SQLHENV environment = SQL_NULL_HENV;
+    SQLHDBC connection = SQL_NULL_HDBC;
+    bool connected = false;
+    std::vector<OdbcDiagnostic> failure;
+    QString quote = QStringLiteral("\"");
+    SQLUINTEGER getData = 0;
+    std::atomic<bool> abandoned{false};
+
+    void run()
+    {
+        connect();
+        std::fill(text.begin(), text.end(), SQLWCHAR(0));   // the password, if any
+        if (abandoned)
+            release();
+    }
+
+    void connect()
+    {
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment))) {
+            environment = SQL_NULL_HENV;
+            failure = {{QStringLiteral("HY001"), 0, QStringLiteral("The ODBC driver manager could not make an environment")}};
+            return;
+        }
+        SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, environment, &connection))) {
+            failure = odbcDiagnostics(SQL_HANDLE_ENV, environment);
+            connection = SQL_NULL_HDBC;
+            return;
+        }
+        const SQLRETURN rc = SQLDriverConnectW(connection, nullptr, text.data(), SQL_NTS, nullptr, 0, nullptr,
+                                               SQL_DRIVER_NOPROMPT);
+        if (!SQL_SUCCEEDED(rc)) {
+            failure = odbcDiagnostics(SQL_HANDLE_DBC, connection);
+            return;
+        }
+        connected = true;
+        SQLWCHAR buffer[8] = {};
+        SQLSMALLINT length = 0;
+        if (SQL_SUCCEEDED(SQLGetInfoW(connection, SQL_IDENTIFIER_QUOTE_CHAR, buffer, sizeof buffer, &length)))
+            quote = odbcString(buffer);
+        if (!SQL_SUCCEEDED(SQLGetInfoW(connection, SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr)))
+            getData = 0;
+    }
+
+    void release()
+    {
+        if (connected)
+            SQLDisconnect(connection);
+        if (connection)
+            SQLFreeHandle(SQL_HANDLE_DBC, connection);
+        if (environment)
+            SQLFreeHandle(SQL_HANDLE_ENV, environment);
+        connected = false;
+        connection = SQL_NULL_HDBC;
+        environment = SQL_NULL_HENV;
+    }
+};
+
+}  // namespace
+
+bool odbcLoginRefused(const std::vector<OdbcDiagnostic>& records)
+{
+    for (const OdbcDiagnostic& record : records) {
+        if (record.sqlState.startsWith(QLatin1String("28")))
+            return true;
+        // psqlODBC reports every failed connect as 08001 with libpq's text,
+        // in the language libpq speaks.
+        if (record.sqlState == QLatin1String("08001"))
+            for (const char* english : {"fe_sendauth: no password supplied\n", "password authentication failed for user \"%s\"\n"})
+                for (const char* domain : {"libpq5-15", "libpq5-16", "libpq5-17", "libpq5-13", "libpq5-14"}) {
+                    const QString text = QString::fromUtf8(dgettext(domain, english)).trimmed();
+                    if (record.text.contains(text.left(text.indexOf(QLatin1String("%s")))))
+                        return true;
+                }
+    }
+    return false;
+}
+
+void OdbcEngine::start()
+{
+    odbclibrary::load();
+    m_started = true;
+}
+
+void OdbcEngine::shutdown()
+{
+    m_started = false;
+}
+
+std::unique_ptr<Connection> OdbcEngine::connectStandard()
+{
+    throw odbcRefusal(sqlstate::kUnableToConnect, QStringLiteral("An ODBC data source is reached by its alias only"),
+                      QStringLiteral("The standard database is not an ODBC data source."));
+}
+
+std::unique_ptr<ServerConnection> OdbcEngine::connectDatabase(const QString& alias, const DatabaseLogin* login)
+{
+    return connectSource(alias, login);
+}
+
+std::unique_ptr<OdbcConnection> OdbcEngine::connectSource(const QString& alias, const DatabaseLogin* login)
+{
+    if (!m_started)
+        start();
+    auto link = std::make_shared<OdbcLink>(alias, &onServerCall, *workCheck);
+    auto attempt = std::make_shared<Attempt>();
+    attempt->text = odbcWide(odbcConnectionString(alias, login));
+    {
+        OdbcServerCall call(&onServerCall);
+        // No driver call stops a connect: once asked, the connect is let go
+        // and ends on its own.
+        OdbcLink::OnStop onStop;
+        onStop.capMs = 0;
+        if (link->run([attempt] { attempt->run(); }, WorkStage::Connecting, onStop) != OdbcLink::Outcome::Ended) {
+            attempt->abandoned = true;
+            // The connect may have ended meanwhile: then its handles are let go here, on the link's thread.
+            link->post([attempt] { attempt->release(); });
+            throw EStopped(EDBEngineError::SqlStateCode("HY008"));
+        }
+    }
+    if (!attempt->connected) {
+        const std::vector<OdbcDiagnostic> records = attempt->failure;
+        link->environment = attempt->environment;
+        link->connection = attempt->connection;
+        link.reset();   // frees the handles
+        const EDBEngineError failure = odbcError(records, QStringLiteral("SQLDriverConnectW"),
+                                                 QStringLiteral("The data source \"%1\" cannot be connected.").arg(alias));
+        if (odbcLoginRefused(records))
+            throw ELoginFailure(failure, login == nullptr,
+                                odbcinstaller::dataSourceValue(alias, QStringLiteral("UID")).isEmpty()
+                                    ? odbcinstaller::dataSourceValue(alias, QStringLiteral("Username"))
+                                    : odbcinstaller::dataSourceValue(alias, QStringLiteral("UID")));
+        throw failure;
+    }
+    link->environment = attempt->environment;
+    link->connection = attempt->connection;
+    link->connected = true;
+    link->identifierQuote = attempt->quote;
+    link->getDataOfBoundRows = (attempt->getData & SQL_GD_BOUND) && (attempt->getData & SQL_GD_BLOCK);
+    return std::make_unique<OdbcConnection>(std::move(link));
+}

@@ -1,0 +1,111 @@
+// One connection to an ODBC data source and the thread its driver calls run
+// on. A driver's calls block until the database answers, so each runs on the
+// link's own thread while the caller waits a few milliseconds at a time,
+// asking the engine's WorkCheck between waits: the window paints meanwhile,
+// and a stop reaches the driver as SQLCancel (which ODBC lets another thread
+// call on an executing statement). The calls run one after another, in the
+// order they were given, so every handle is used by one thread at a time and
+// freed after its last call.
+//
+// A call the driver does not end after a stop is let go: the caller goes on
+// at once, the link is lost (the next statement connects again), and the
+// thread frees the connection's handles when the call has ended on its own.
+// So a call must own, or share, everything it touches (buffers, the spool):
+// nothing on the caller's stack.
+#pragma once
+
+#include "engine/workcheck.h"
+
+#include <sql.h>
+
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+// Tells the engine's onServerCall as a call starts and again as it ends, so
+// the wait cursor stays for the whole call.
+class OdbcServerCall {
+public:
+    explicit OdbcServerCall(const std::function<void(bool)>* report) : m_report(report) { tell(true); }
+    ~OdbcServerCall() { tell(false); }
+    OdbcServerCall(const OdbcServerCall&) = delete;
+    OdbcServerCall& operator=(const OdbcServerCall&) = delete;
+
+private:
+    void tell(bool starts) const
+    {
+        if (m_report && *m_report)
+            (*m_report)(starts);
+    }
+    const std::function<void(bool)>* m_report;
+};
+
+class OdbcLink {
+public:
+    using Job = std::function<void()>;
+
+    // What a stop asked during a call does.
+    struct OnStop {
+        Job now;            // at once, from the waiting thread (SQLCancel, a flag the call reads)
+        Job late;           // when the call goes on kStopGraceMs after the stop
+        int capMs = kStopCapMs;   // how long the call is awaited after the stop, then let go
+    };
+
+    // How a call ended for the caller.
+    enum class Outcome {
+        Ended,       // it ended, no stop asked
+        EndedStopped,// it ended after a stop was asked
+        LetGo,       // it did not end after the stop; the link is lost
+    };
+
+    OdbcLink(QString alias, const std::function<void(bool)>* report, WorkCheck& check);
+    ~OdbcLink();
+    OdbcLink(const OdbcLink&) = delete;
+    OdbcLink& operator=(const OdbcLink&) = delete;
+
+    // Runs job on the link's thread and waits for it, asking the WorkCheck
+    // with stage and the rows that *rows counts (none without it).
+    Outcome run(Job job, WorkStage stage, const OnStop& onStop, const std::atomic<qint64>* rows = nullptr);
+
+    // Gives job to the thread without waiting for it (freeing a statement).
+    void post(Job job);
+
+    // The connection's handles, made and connected by the engine in a job;
+    // used only inside jobs. Freed by the thread as the link ends.
+    SQLHENV environment = SQL_NULL_HENV;
+    SQLHDBC connection = SQL_NULL_HDBC;
+    bool connected = false;
+
+    // The driver's identifier quote (SQL_IDENTIFIER_QUOTE_CHAR); blank when
+    // the data source does not quote identifiers.
+    QString identifierQuote = QStringLiteral("\"");
+    // Whether the driver reads a bound column with SQLGetData in a block of
+    // rows (SQL_GD_BOUND and SQL_GD_BLOCK): then a text or byte string longer
+    // than its bound array is read again whole, and such columns are bound.
+    bool getDataOfBoundRows = false;
+
+    const QString& alias() const { return m_alias; }
+    const std::function<void(bool)>* report() const { return m_report; }
+    WorkCheck& check() const { return m_check; }
+
+    // False once the link was given up (a call let go) or the driver said
+    // the connection is gone.
+    bool usable() const { return !m_lost; }
+    void setLost() { m_lost = true; }
+
+    // Milliseconds: a stopped call is awaited kStopCapMs; a read stopped
+    // between rows is cancelled in the driver after kStopGraceMs.
+    static constexpr int kPollMs = 10;
+    static constexpr int kStopGraceMs = 300;
+    static constexpr int kStopCapMs = 1000;
+
+private:
+    struct Queue;
+
+    QString m_alias;
+    const std::function<void(bool)>* m_report;
+    WorkCheck& m_check;
+    std::shared_ptr<Queue> m_queue;
+    bool m_lost = false;
+};
