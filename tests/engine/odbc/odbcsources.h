@@ -1,0 +1,86 @@
+// The tests' ODBC data sources, written by the test itself into a folder of
+// its own and named to unixODBC through ODBCSYSINI (odbcinst.ini, the
+// drivers: Debian's psqlODBC and SQLite ODBC driver) and ODBCINI (odbc.ini,
+// the data sources). Set before the driver manager is first loaded.
+//
+//   velmora_odbc_shop      psqlODBC on the throwaway server's database shop,
+//                          streaming (UseDeclareFetch=1); no password: the
+//                          login is given as the dialog gives it
+//   velmora_odbc_whole     the same, the driver holding whole results
+//   velmora_odbc_sqlite    SQLite's driver on a file in the folder
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace odbctest {
+
+// The driver library of a Debian package, wherever the architecture puts it;
+// empty when it is not installed.
+inline QString driverLibrary(const QString& file)
+{
+    for (const QString& folder : QDir(QStringLiteral("/usr/lib")).entryList({QStringLiteral("*-linux-gnu*")}, QDir::Dirs)) {
+        const QString path = QStringLiteral("/usr/lib/%1/odbc/%2").arg(folder, file);
+        if (QFile::exists(path))
+            return path;
+    }
+    return {};
+}
+
+inline QString psqlOdbc()
+{
+    return driverLibrary(QStringLiteral("psqlodbcw.so"));
+}
+
+inline QString sqliteOdbc()
+{
+    return driverLibrary(QStringLiteral("libsqlite3odbc.so"));
+}
+
+// Empty when the drivers are there; otherwise what is missing.
+inline QString missingDrivers()
+{
+    if (psqlOdbc().isEmpty() || sqliteOdbc().isEmpty())
+        return QStringLiteral("The ODBC drivers are missing: install odbc-postgresql and libsqliteodbc "
+                              "(scripts/install-deps.sh).");
+    return {};
+}
+
+class Sources {
+public:
+    // Writes both files and points unixODBC at them.
+    Sources()
+    {
+        const QString folder = m_dir.path();
+        m_sqliteFile = folder + QStringLiteral("/odbc.sqlite");
+        write(QStringLiteral("odbcinst.ini"),
+              QStringLiteral("[PostgreSQL Unicode]\nDriver=%1\n\n[SQLite3]\nDriver=%2\n").arg(psqlOdbc(), sqliteOdbc()));
+        const QString server = QStringLiteral("Driver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=%1\nDatabase=shop\n")
+                                   .arg(qEnvironmentVariable("PGPORT"));
+        write(QStringLiteral("odbc.ini"),
+              QStringLiteral("[velmora_odbc_shop]\n%1UseDeclareFetch=1\nFetch=1000\nBoolsAsChar=0\n\n"
+                             "[velmora_odbc_whole]\n%1UseDeclareFetch=0\nBoolsAsChar=0\n\n"
+                             "[velmora_odbc_sqlite]\nDriver=SQLite3\nDatabase=%2\n")
+                  .arg(server, m_sqliteFile));
+        qputenv("ODBCSYSINI", folder.toUtf8());
+        qputenv("ODBCINI", (folder + QStringLiteral("/odbc.ini")).toUtf8());
+    }
+
+    const QString& sqliteFile() const { return m_sqliteFile; }
+    QString folder() const { return m_dir.path(); }
+
+private:
+    void write(const QString& name, const QString& text)
+    {
+        QFile file(m_dir.filePath(name));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(text.toUtf8());
+    }
+
+    QTemporaryDir m_dir;
+    QString m_sqliteFile;
+};
+
+}  // namespace odbctest
