@@ -1,0 +1,218 @@
+// Stopping the ODBC engine's long work through psqlODBC on the throwaway
+// server: the driver's calls run on the link's thread, so a statement the
+// server carries out is cancelled (SQLCancel) and the connection goes on, a
+// read stops between rows and keeps them, a connect is let go, and a driver
+// whose database no longer answers never holds the caller.
+#include "engine/engineerror.h"
+#include "engine/odbc/connection.h"
+#include "engine/odbc/engine.h"
+#include "core/codepage.h"
+#include "tests/engine/odbc/odbcsources.h"
+#include "tests/pgtestserver.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+namespace {
+
+// The engine's WorkCheck, scripted: "stop" once a time has passed since it
+// was armed, from the nth question on, or once a number of rows was read.
+class ScriptedCheck : public WorkCheck {
+public:
+    bool keepGoing(WorkStage stage, qint64 rowsRead) override
+    {
+        ++m_calls;
+        m_stages |= 1 << int(stage);
+        if (m_afterMs >= 0 && m_clock.elapsed() >= m_afterMs)
+            return false;
+        if (m_atCall >= 0 && m_calls >= m_atCall)
+            return false;
+        return !(m_atRows >= 0 && stage == WorkStage::Reading && rowsRead >= m_atRows);
+    }
+
+    void stopAfter(int ms)
+    {
+        m_clock.start();
+        m_afterMs = ms;
+    }
+    void stopAtRows(qint64 rows) { m_atRows = rows; }
+    void stopAtCall(qint64 n) { m_atCall = m_calls + n; }
+    void reset()
+    {
+        m_afterMs = -1;
+        m_atRows = -1;
+        m_atCall = -1;
+        m_stages = 0;
+    }
+    bool asked(WorkStage stage) const { return m_stages & (1 << int(stage)); }
+
+private:
+    QElapsedTimer m_clock;
+    int m_afterMs = -1;
+    qint64 m_atRows = -1;
+    qint64 m_atCall = -1;
+    qint64 m_calls = 0;
+    int m_stages = 0;
+};
+
+const QString kShop = QStringLiteral("velmora_odbc_shop");
+
+}  // namespace
+
+class tst_odbcstop : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void statementCancelledConnectionGoesOn();
+    void readStoppedKeepsItsRowsAndGoesOn_data();
+    void readStoppedKeepsItsRowsAndGoesOn();
+    void connectStopped();
+    void unansweredStopLetsTheConnectionGo();
+
+private:
+    std::unique_ptr<Cursor> select(const QByteArray& sql);
+    qint64 integer(const QByteArray& sql);
+
+    std::unique_ptr<odbctest::Sources> m_sources;
+    // The check outlives the engine and every connection made through it.
+    ScriptedCheck m_check;
+    OdbcEngine m_engine;
+    std::unique_ptr<OdbcConnection> m_connection;
+    std::vector<std::unique_ptr<Statement>> m_statements;
+};
+
+void tst_odbcstop::initTestCase()
+{
+    if (!pgtest::missing().isEmpty())
+        QFAIL(qPrintable(pgtest::missing()));
+    if (!odbctest::missingDrivers().isEmpty())
+        QFAIL(qPrintable(odbctest::missingDrivers()));
+    m_sources = std::make_unique<odbctest::Sources>();
+    m_engine.workCheck = &m_check;
+}
+
+void tst_odbcstop::init()
+{
+    m_check.reset();
+    const DatabaseLogin login = pgtest::login();
+    m_connection = m_engine.connectSource(kShop, &login);
+}
+
+void tst_odbcstop::cleanup()
+{
+    m_check.reset();
+    m_statements.clear();
+    m_connection.reset();
+}
+
+std::unique_ptr<Cursor> tst_odbcstop::select(const QByteArray& sql)
+{
+    m_statements.push_back(m_connection->prepare(sql));
+    return m_statements.back()->execute();
+}
+
+qint64 tst_odbcstop::integer(const QByteArray& sql)
+{
+    std::vector<Row> rows;
+    select(sql)->fetch(0, 1, rows);
+    return rows.at(0).at(0).integer;
+}
+
+void tst_odbcstop::statementCancelledConnectionGoesOn()
+{
+    QElapsedTimer clock;
+    clock.start();
+    m_check.stopAfter(200);
+    try {
+        select("SELECT pg_sleep(60)");
+        QFAIL("not stopped");
+    } catch (const EStopped& e) {
+        // The server's own answer to the cancel, through the driver.
+        QVERIFY2(e.Message().contains(QStringLiteral("SQLSTATE 57014")), qPrintable(e.Message()));
+    }
+    QVERIFY2(clock.elapsed() < 30000, "the statement ran on");   // it was cancelled, not awaited
+    QVERIFY(m_check.asked(WorkStage::Running));
+    m_check.reset();
+    QVERIFY(m_connection->usable());
+    QCOMPARE(integer("SELECT 41 + 1"), 42);
+}
+
+void tst_odbcstop::readStoppedKeepsItsRowsAndGoesOn_data()
+{
+    QTest::addColumn<QByteArray>("sql");
+    QTest::newRow("bound arrays, a block a fetch")
+        << QByteArray("SELECT n, CAST('row ' || n AS varchar(20)) FROM generate_series(1, 100000) AS n");
+    QTest::newRow("text in pieces, a row a fetch") << QByteArray("SELECT n, 'row ' || n FROM generate_series(1, 100000) AS n");
+}
+
+void tst_odbcstop::readStoppedKeepsItsRowsAndGoesOn()
+{
+    QFETCH(QByteArray, sql);
+    const auto cursor = select(sql);
+    std::vector<Row> rows;
+    m_check.stopAtRows(3000);
+    try {
+        cursor->fetchLast(1, rows);
+        QFAIL("not stopped");
+    } catch (const EStopped&) {
+    }
+    QVERIFY(m_check.asked(WorkStage::Reading));
+    const qint64 kept = cursor->rowsReadFromEngine();
+    QVERIFY2(kept >= 3000 && kept < 100000, qPrintable(QString::number(kept)));
+    m_check.reset();
+    rows.clear();
+    QCOMPARE(cursor->fetch(kept - 1, 1, rows), 1);
+    QCOMPARE(rows.at(0).at(0).integer, kept);
+    QCOMPARE(cursor->rowsReadFromEngine(), kept);   // a kept row: nothing read
+    rows.clear();
+    QCOMPARE(cursor->fetchLast(1, rows), 99999);
+    QCOMPARE(QString::fromUtf8(rows.at(0).at(1).bytes), QStringLiteral("row 100000"));
+}
+
+void tst_odbcstop::connectStopped()
+{
+    m_check.stopAtCall(1);
+    const DatabaseLogin login = pgtest::login();
+    QVERIFY_THROWS_EXCEPTION(EStopped, m_engine.connectSource(kShop, &login));
+    QVERIFY(m_check.asked(WorkStage::Connecting));
+    m_check.reset();
+    const auto again = m_engine.connectSource(kShop, &login);
+    QVERIFY(again->usable());
+}
+
+void tst_odbcstop::unansweredStopLetsTheConnectionGo()
+{
+    const qint64 pid = integer("SELECT pg_backend_pid()");
+    QVERIFY(pid > 0);
+    {
+        pgtest::StoppedBackend stopped(pid);
+        QVERIFY(stopped.stopped());
+        m_check.stopAfter(200);
+        try {
+            select("SELECT 1");
+            QFAIL("answered by a stopped backend");
+        } catch (const EStopped& e) {
+            QVERIFY2(e.Message().contains(QStringLiteral("did not answer the stop")), qPrintable(e.Message()));
+        }
+        QVERIFY(!m_connection->usable());
+        m_check.reset();
+        try {
+            select("SELECT 2");
+            QFAIL("a statement on a connection given up");
+        } catch (const EDBEngineError& e) {
+            QVERIFY2(e.Message().contains(QStringLiteral("given up")), qPrintable(e.Message()));
+        }
+    }
+    // Given up without waiting for the driver, whose call ends on its own.
+    m_statements.clear();
+    m_connection.reset();
+    const DatabaseLogin login = pgtest::login();
+    m_connection = m_engine.connectSource(kShop, &login);
+    QCOMPARE(integer("SELECT 7"), 7);
+}
+
+QTEST_GUILESS_MAIN(tst_odbcstop)
+#include "tst_odbcstop.moc"
