@@ -412,13 +412,15 @@ qint64 OdbcCursor::bytesHeld() const
 void OdbcCursor::readUpTo(qint64 rows)
 {
     OdbcReading& r = *m_reading;
-    if (m_spool.rowCount() >= rows || (r.ended && r.taken >= r.fetched)) {
+    if (m_spool.rowCount() >= rows)
+        return;
+    if (!m_link->usable())
+        throw odbcConnectionClosed();
+    if (r.ended && r.taken >= r.fetched) {
         if (r.failed)
             throw odbcError(r.failure, QStringLiteral("SQLFetch"));
         return;
     }
-    if (!m_link->usable())
-        throw odbcConnectionClosed();
     OdbcServerCall call(m_link->report());
     r.stop = false;
     RowSpool* spool = &m_spool;
@@ -429,9 +431,11 @@ void OdbcCursor::readUpTo(qint64 rows)
         m_link->run([reading = m_reading, spool, rows] { reading->read(*spool, rows); }, WorkStage::Reading, onStop,
                     &r.rows);
     if (outcome == OdbcLink::Outcome::LetGo) {
-        r.failed = true;
-        r.ended = true;
-        r.fetched = r.taken = 0;
+        // The call may still be inside the driver: what it shares is its
+        // own until it ends, but the spool is the cursor's again, its rows
+        // readable; the link is lost for good.
+        std::lock_guard lock(r.spoolLock);
+        r.abandoned = true;
         throw odbcStoppedUnanswered();
     }
     if (r.spoolFailure) {
