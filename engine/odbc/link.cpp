@@ -100,15 +100,15 @@ OdbcLink::Outcome OdbcLink::run(Job job, WorkStage stage, const OnStop& onStop, 
                 return sinceStop.isValid() ? Outcome::EndedStopped : Outcome::Ended;
         }
         const qint64 read = rows ? rows->load(std::memory_order_relaxed) : 0;
-        // Once asked, the answer is known; it is asked on so the window paints.
-        const bool goOn = m_check.keepGoing(stage, read);
-        if (!goOn && !sinceStop.isValid()) {
+        if (sinceStop.isValid()) {
+            m_check.letPaint(stage, read);   // the stop is known, and being answered
+        } else {
+            if (m_check.keepGoing(stage, read))
+                continue;
             sinceStop.start();
             if (onStop.now)
                 onStop.now();
         }
-        if (!sinceStop.isValid())
-            continue;
         if (!lateDone && onStop.late && sinceStop.elapsed() >= kStopGraceMs) {
             lateDone = true;
             onStop.late();

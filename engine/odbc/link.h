@@ -7,6 +7,10 @@
 // order they were given, so every handle is used by one thread at a time and
 // freed after its last call.
 //
+// The link keeps one thread for all its calls rather than a thread a call
+// (OffThreadCall): a driver's handles are used in order, and freed only
+// after the last call on them has returned, even one let go.
+//
 // A call the driver does not end after a stop is let go: the caller goes on
 // at once, the link is lost (the next statement connects again), and the
 // thread frees the connection's handles when the call has ended on its own.
@@ -15,6 +19,7 @@
 #pragma once
 
 #include "engine/workcheck.h"
+#include "core/timing.h"
 
 #include <sql.h>
 
@@ -94,11 +99,12 @@ public:
     bool usable() const { return !m_lost; }
     void setLost() { m_lost = true; }
 
-    // Milliseconds: a stopped call is awaited kStopCapMs; a read stopped
-    // between rows is cancelled in the driver after kStopGraceMs.
-    static constexpr int kPollMs = 10;
-    static constexpr int kStopGraceMs = 300;
-    static constexpr int kStopCapMs = 1000;
+    // Milliseconds: the caller waits kPollMs at a time; a stopped call is
+    // awaited kStopCapMs; a read stopped between rows is cancelled in the
+    // driver after kStopGraceMs.
+    static constexpr int kPollMs = timing::kWorkPaceMs;
+    static constexpr int kStopCapMs = timing::kStopWithinMs;
+    static constexpr int kStopGraceMs = kStopCapMs / 2;
 
 private:
     struct Queue;
