@@ -5,6 +5,7 @@
 #include "engine/serverrouter.h"
 #include "engine/sqlite/engine.h"
 #include "engine/mariadb/engine.h"
+#include "engine/odbc/engine.h"
 
 std::unique_ptr<Engine> makeStandardEngine()
 {
@@ -13,6 +14,8 @@ std::unique_ptr<Engine> makeStandardEngine()
 
 std::unique_ptr<ServerEngine> makeServerEngine()
 {
-    // Aliases reach PostgreSQL and MariaDB/MySQL (mariadb/aliasrule.h).
-    return std::make_unique<ServerRouter>(std::make_unique<PgEngine>(), std::make_unique<MariaEngine>());
+    // Aliases reach PostgreSQL, MariaDB/MySQL (mariadb/aliasrule.h) and
+    // ODBC data sources of other drivers (serverrouter.h).
+    return std::make_unique<ServerRouter>(std::make_unique<PgEngine>(), std::make_unique<MariaEngine>(),
+                                          std::make_unique<OdbcEngine>());
 }

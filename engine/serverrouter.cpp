@@ -2,12 +2,14 @@
 
 #include "engine/mariadb/aliasrule.h"
 #include "engine/mariadb/odbcsources.h"
+#include "engine/odbc/installer.h"
 
 #include "engine/engineerror.h"
 #include "engine/postgres/engine.h"
 
-ServerRouter::ServerRouter(std::unique_ptr<PgEngine> pg, std::unique_ptr<MariaEngine> maria)
-    : m_pg(std::move(pg)), m_maria(std::move(maria))
+ServerRouter::ServerRouter(std::unique_ptr<PgEngine> pg, std::unique_ptr<MariaEngine> maria,
+                           std::unique_ptr<OdbcEngine> odbc)
+    : m_pg(std::move(pg)), m_maria(std::move(maria)), m_odbc(std::move(odbc))
 {
     // The reports go to whatever this engine's onServerCall is at the time
     // of the call, also when it is set after a connection was made.
@@ -17,6 +19,7 @@ ServerRouter::ServerRouter(std::unique_ptr<PgEngine> pg, std::unique_ptr<MariaEn
     };
     m_pg->onServerCall = report;
     m_maria->onServerCall = report;
+    m_odbc->onServerCall = report;
 }
 
 ServerRouter::~ServerRouter() = default;
@@ -33,6 +36,8 @@ void ServerRouter::shutdown()
         m_pg->shutdown();
     if (m_maria->started())
         m_maria->shutdown();
+    if (m_odbc->started())
+        m_odbc->shutdown();
     m_started = false;
 }
 
@@ -42,6 +47,7 @@ void ServerRouter::share()
 {
     m_pg->workCheck = workCheck;
     m_maria->workCheck = workCheck;
+    m_odbc->workCheck = workCheck;
 }
 
 std::unique_ptr<Connection> ServerRouter::connectStandard()
@@ -64,8 +70,12 @@ std::unique_ptr<ServerConnection> ServerRouter::connectDatabase(const QString& a
     switch (aliasTarget(serviceFound, driver.named, driver.library)) {
     case AliasTarget::MariaDataSource:
         return m_maria->connectDatabase(alias, login);
-    case AliasTarget::PgService:
     case AliasTarget::PgDatabase:
+        // A data source of any other driver: through its ODBC driver.
+        if (odbcinstaller::isDataSource(alias))
+            return m_odbc->connectDatabase(alias, login);
+        break;
+    case AliasTarget::PgService:
         break;
     }
     return m_pg->connectDatabase(alias, login);

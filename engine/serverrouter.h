@@ -1,10 +1,12 @@
 // The server engine of the program's aliases: each alias goes to PostgreSQL
-// or to MariaDB/MySQL by the rule of aliasrule.h, looked up as the alias is
-// first connected. Each engine starts at its own first use, so a missing
+// or to MariaDB/MySQL by the rule of aliasrule.h, or, when it names an ODBC
+// data source of any other driver, to the ODBC engine; looked up as the
+// alias is first connected. Each engine starts at its own first use, so a missing
 // library of one never stands in the way of the other.
 #pragma once
 
 #include "engine/mariadb/engine.h"
+#include "engine/odbc/engine.h"
 
 #include "engine/engine.h"
 
@@ -12,7 +14,7 @@ class PgEngine;
 
 class ServerRouter : public ServerEngine {
 public:
-    ServerRouter(std::unique_ptr<PgEngine> pg, std::unique_ptr<MariaEngine> maria);
+    ServerRouter(std::unique_ptr<PgEngine> pg, std::unique_ptr<MariaEngine> maria, std::unique_ptr<OdbcEngine> odbc);
     ~ServerRouter() override;
 
     void start() override;
@@ -28,5 +30,6 @@ private:
 
     std::unique_ptr<PgEngine> m_pg;
     std::unique_ptr<MariaEngine> m_maria;
+    std::unique_ptr<OdbcEngine> m_odbc;
     bool m_started = false;
 };
