@@ -7,7 +7,8 @@
 //                          streaming (UseDeclareFetch=1); no password: the
 //                          login is given as the dialog gives it
 //   velmora_odbc_whole     the same, the driver holding whole results
-//   velmora_odbc_sqlite    SQLite's driver on a file in the folder
+//   velmora_odbc_sqlite    SQLite's driver on a file in the folder, streaming
+//                          (StepAPI=1)
 //   velmora_shop           SQLite's driver too, named as a libpq service is
 //   velmora_odbc_maria     a data source of MariaDB's driver (not installed)
 #pragma once
@@ -64,7 +65,7 @@ public:
         write(QStringLiteral("odbc.ini"),
               QStringLiteral("[velmora_odbc_shop]\n%1UseDeclareFetch=1\nFetch=1000\nBoolsAsChar=0\n\n"
                              "[velmora_odbc_whole]\n%1UseDeclareFetch=0\nBoolsAsChar=0\n\n"
-                             "[velmora_odbc_sqlite]\nDriver=SQLite3\nDatabase=%2\n\n"
+                             "[velmora_odbc_sqlite]\nDriver=SQLite3\nDatabase=%2\nStepAPI=1\n\n"
                              "[velmora_shop]\nDriver=SQLite3\nDatabase=%2\n\n"
                              "[velmora_odbc_maria]\nDriver=MariaDB Unicode\nServer=127.0.0.1\n")
                   .arg(server, m_sqliteFile));
