@@ -7,7 +7,7 @@ ASAN_BUILD ?= build-asan
 # The tests that send work to a thread of its own (the cancel request to a
 # server, the ODBC driver calls), built with the thread sanitizer. (tst_serverrun restarts the
 # server through a child process, which the sanitizer's fork handling does
-# not survive beside a running thread; the two here send every kind of stop.)
+# not survive beside a running thread; those here send every kind of stop.)
 TSAN_BUILD ?= build-tsan
 TSAN_TESTS = tst_pgstop tst_pgstopsweep tst_serverlongwork tst_odbcstop
 

@@ -9,51 +9,12 @@
 #include "core/codepage.h"
 #include "tests/engine/odbc/odbcsources.h"
 #include "tests/pgtestserver.h"
+#include "tests/support/scriptedcheck.h"
 
 #include <QElapsedTimer>
 #include <QTest>
 
 namespace {
-
-// The engine's WorkCheck, scripted: "stop" once a time has passed since it
-// was armed, from the nth question on, or once a number of rows was read.
-class ScriptedCheck : public WorkCheck {
-public:
-    bool keepGoing(WorkStage stage, qint64 rowsRead) override
-    {
-        ++m_calls;
-        m_stages |= 1 << int(stage);
-        if (m_afterMs >= 0 && m_clock.elapsed() >= m_afterMs)
-            return false;
-        if (m_atCall >= 0 && m_calls >= m_atCall)
-            return false;
-        return !(m_atRows >= 0 && stage == WorkStage::Reading && rowsRead >= m_atRows);
-    }
-
-    void stopAfter(int ms)
-    {
-        m_clock.start();
-        m_afterMs = ms;
-    }
-    void stopAtRows(qint64 rows) { m_atRows = rows; }
-    void stopAtCall(qint64 n) { m_atCall = m_calls + n; }
-    void reset()
-    {
-        m_afterMs = -1;
-        m_atRows = -1;
-        m_atCall = -1;
-        m_stages = 0;
-    }
-    bool asked(WorkStage stage) const { return m_stages & (1 << int(stage)); }
-
-private:
-    QElapsedTimer m_clock;
-    int m_afterMs = -1;
-    qint64 m_atRows = -1;
-    qint64 m_atCall = -1;
-    qint64 m_calls = 0;
-    int m_stages = 0;
-};
 
 const QString kShop = QStringLiteral("velmora_odbc_shop");
 
@@ -174,7 +135,7 @@ void tst_odbcstop::readStoppedKeepsItsRowsAndGoesOn()
 
 void tst_odbcstop::connectStopped()
 {
-    m_check.stopAtCall(1);
+    m_check.stopAtAsk(1);
     const DatabaseLogin login = pgtest::login();
     QVERIFY_THROWS_EXCEPTION(EStopped, m_engine.connectSource(kShop, &login));
     QVERIFY(m_check.asked(WorkStage::Connecting));
