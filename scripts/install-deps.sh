@@ -8,9 +8,9 @@ packages=(
     cmake g++ make ninja-build pkg-config
     qt6-base-dev libgl-dev
     libsqlite3-dev libpq-dev
-    # ODBC data sources: the driver manager's headers (its libraries are
-    # loaded at first use) and, for the tests, PostgreSQL's and SQLite's drivers
-    unixodbc unixodbc-dev odbcinst odbc-postgresql libsqliteodbc
+    # ODBC data sources: unixODBC (below, with MariaDB's) and, for the
+    # tests, PostgreSQL's and SQLite's ODBC drivers
+    odbc-postgresql libsqliteodbc
     # the window's standard sans-serif
     fonts-dejavu-core
     # the tests: an X server, a window manager and tools to drive them

@@ -10,7 +10,8 @@
 //   velmora_odbc_sqlite    SQLite's driver on a file in the folder, streaming
 //                          (StepAPI=1)
 //   velmora_shop           SQLite's driver too, named as a libpq service is
-//   velmora_odbc_maria     a data source of MariaDB's driver (not installed)
+//   velmora_odbc_maria     a data source of MariaDB's driver (not installed),
+//                          on a port where nothing listens
 #pragma once
 
 #include <QDir>
@@ -67,7 +68,7 @@ public:
                              "[velmora_odbc_whole]\n%1UseDeclareFetch=0\nBoolsAsChar=0\n\n"
                              "[velmora_odbc_sqlite]\nDriver=SQLite3\nDatabase=%2\nStepAPI=1\n\n"
                              "[velmora_shop]\nDriver=SQLite3\nDatabase=%2\n\n"
-                             "[velmora_odbc_maria]\nDriver=MariaDB Unicode\nServer=127.0.0.1\n")
+                             "[velmora_odbc_maria]\nDriver=MariaDB Unicode\nServer=127.0.0.1\nPort=1\n")
                   .arg(server, m_sqliteFile));
         qputenv("ODBCSYSINI", folder.toUtf8());
         qputenv("ODBCINI", (folder + QStringLiteral("/odbc.ini")).toUtf8());

@@ -38,8 +38,9 @@ void tst_odbcroute::aliasRule_data()
     QTest::newRow("ODBC data source, any case") << "VELMORA_ODBC_SQLITE" << "sqlite";
     QTest::newRow("libpq service before a data source of that name") << "velmora_shop" << "postgres shop";
     QTest::newRow("database name") << "depot" << "postgres depot";
-    QTest::newRow("MariaDB's data source: not this engine's")
-        << "velmora_odbc_maria" << "database \"velmora_odbc_maria\" does not exist";
+    // Natively, to a port where no server listens: MariaDB Connector/C's
+    // own failure (its error 2002), not an ODBC driver's.
+    QTest::newRow("MariaDB's data source: the native MariaDB engine") << "velmora_odbc_maria" << "Error 2002";
 }
 
 void tst_odbcroute::aliasRule()
