@@ -28,7 +28,7 @@ private slots:
     // First: no other test has loaded the library yet.
     void missingLibraryThenPutBack()
     {
-        ServerRouter router(std::make_unique<PgEngine>(), std::make_unique<MariaEngine>());
+        ServerRouter router(std::make_unique<PgEngine>(), std::make_unique<MariaEngine>(), std::make_unique<OdbcEngine>());
         const DatabaseLogin login = mariatest::login();
         QVERIFY(!mariadblibrary::isLoaded());
         mariadblibrary::setFileName("libmariadb-missing.so.3");
@@ -96,7 +96,7 @@ private slots:
         QFETCH(QString, alias);
         QFETCH(bool, maria);
         QFETCH(QString, database);
-        ServerRouter router(std::make_unique<PgEngine>(), std::make_unique<MariaEngine>());
+        ServerRouter router(std::make_unique<PgEngine>(), std::make_unique<MariaEngine>(), std::make_unique<OdbcEngine>());
         const DatabaseLogin login = maria ? mariatest::login() : pgtest::login();
         std::unique_ptr<ServerConnection> connection = router.connectDatabase(alias, &login);
         QCOMPARE(dynamic_cast<MariaConnection*>(connection.get()) != nullptr, maria);
@@ -109,7 +109,7 @@ private slots:
 
     void dataSourceOfAnotherDriverIsADatabaseName()
     {
-        ServerRouter router(std::make_unique<PgEngine>(), std::make_unique<MariaEngine>());
+        ServerRouter router(std::make_unique<PgEngine>(), std::make_unique<MariaEngine>(), std::make_unique<OdbcEngine>());
         const DatabaseLogin login = pgtest::login();
         try {
             router.connectDatabase(QStringLiteral("velmora_other"), &login);
