@@ -5,6 +5,7 @@
 
 #include "engine/mariadb/aliasrule.h"
 #include "engine/mariadb/library.h"
+#include "engine/odbc/connection.h"
 #include "engine/serverrouter.h"
 #include "engine/postgres/connection.h"
 #include "engine/postgres/engine.h"
@@ -107,16 +108,18 @@ private slots:
         QCOMPARE(QString::fromUtf8(rows.at(0).at(0).bytes), database);
     }
 
-    void dataSourceOfAnotherDriverIsADatabaseName()
+    void dataSourceOfAnotherDriverThroughOdbc()
     {
+        // psqlODBC's data source reaches the test server's database through
+        // its own driver (libpq's environment gives the port).
         ServerRouter router(std::make_unique<PgEngine>(), std::make_unique<MariaEngine>(), std::make_unique<OdbcEngine>());
         const DatabaseLogin login = pgtest::login();
-        try {
-            router.connectDatabase(QStringLiteral("velmora_other"), &login);
-            QFAIL("connected");
-        } catch (const EDBEngineError& e) {
-            QVERIFY2(e.Message().contains("database \"velmora_other\" does not exist"), qPrintable(e.Message()));
-        }
+        const std::unique_ptr<ServerConnection> connection = router.connectDatabase(QStringLiteral("velmora_other"), &login);
+        QVERIFY(dynamic_cast<OdbcConnection*>(connection.get()));
+        std::unique_ptr<Statement> statement = connection->prepare("SELECT current_database()");
+        std::vector<Row> rows;
+        statement->execute()->fetch(0, 1, rows);
+        QCOMPARE(QString::fromUtf8(rows.at(0).at(0).bytes), QStringLiteral("shop"));
     }
 
 };
