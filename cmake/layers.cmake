@@ -65,5 +65,8 @@ function(velmora_forbid_includes target)
                 -P ${PROJECT_SOURCE_DIR}/cmake/checkincludes.cmake
         DEPENDS ${sources} ${PROJECT_SOURCE_DIR}/cmake/checkincludes.cmake
         COMMENT "Checking the includes of ${target}" VERBATIM)
-    target_sources(${target} PRIVATE ${stamp})
+    # A target of its own, made a dependency: that works from any folder,
+    # where a generated source would only in the target's own.
+    add_custom_target(${target}_includes DEPENDS ${stamp})
+    add_dependencies(${target} ${target}_includes)
 endfunction()
