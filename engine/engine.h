@@ -1,6 +1,7 @@
-// The database engine behind the query: a small interface that an embedded
-// engine (SQLite) and a server engine (PostgreSQL) both implement; a server
-// engine also reaches databases by alias (ServerEngine). Every
+// The database engine behind the query: a small interface that the embedded
+// engine (SQLite) and the server engines (PostgreSQL, MariaDB/MySQL, ODBC data
+// sources) implement; a server engine also reaches databases by alias
+// (ServerEngine). Every
 // failure is raised as EDatabaseError (EDBEngineError for the engine's own
 // result codes). Objects are owned by whoever asked for them; a cursor must not
 // outlive its statement, nor a statement its connection.
