@@ -2,6 +2,7 @@
 // database names, column kinds and values from real columns, rows read
 // forward through a cursor and kept, statements read through the spool, and
 // the server's failures as engine errors.
+#include "tests/support/shownvalue.h"
 #include "engine/engineerror.h"
 #include "engine/postgres/error.h"
 #include "engine/postgres/link.h"
@@ -17,19 +18,6 @@
 Q_DECLARE_METATYPE(FieldKind)
 
 namespace {
-
-// A value as one short string: "null", "int 5", "real 1.5", "text abc", "blob 0102".
-QString shown(const Value& v)
-{
-    switch (v.type) {
-    case Value::Type::Null: return QStringLiteral("null");
-    case Value::Type::Integer: return QStringLiteral("int %1").arg(v.integer);
-    case Value::Type::Real: return QStringLiteral("real %1").arg(v.real, 0, 'g', 17);
-    case Value::Type::Text: return QStringLiteral("text ") + QString::fromUtf8(v.bytes);
-    case Value::Type::Blob: return QStringLiteral("blob ") + QString::fromLatin1(v.bytes.toHex());
-    }
-    return {};
-}
 
 QString firstColumn(const std::vector<Row>& rows)
 {

@@ -5,6 +5,7 @@
 // VELMORA_TEST_MARIADB_PASSWORD. The driver reaches it as the program does.
 #pragma once
 
+#include "tests/support/shownvalue.h"
 #include "engine/mariadb/connection.h"
 #include "engine/mariadb/engine.h"
 #include "engine/engineerror.h"
@@ -70,15 +71,3 @@ struct MariaShop {
     }
 };
 
-// A value as one short string: "null", "int 5", "real 1.5", "text abc", "blob 0102".
-inline QString shown(const Value& v)
-{
-    switch (v.type) {
-    case Value::Type::Null: return QStringLiteral("null");
-    case Value::Type::Integer: return QStringLiteral("int %1").arg(v.integer);
-    case Value::Type::Real: return QStringLiteral("real %1").arg(v.real, 0, 'g', 17);
-    case Value::Type::Text: return QStringLiteral("text ") + QString::fromUtf8(v.bytes);
-    case Value::Type::Blob: return QStringLiteral("blob ") + QString::fromLatin1(v.bytes.toHex());
-    }
-    return {};
-}

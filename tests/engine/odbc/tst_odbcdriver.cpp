@@ -3,6 +3,7 @@
 // the test's own odbc.ini. The driver manager loaded at first use, logins,
 // column kinds and values, the drivers' failures, rows read as asked and
 // each once, and memory flat while a streaming driver's rows pass.
+#include "tests/support/shownvalue.h"
 #include "engine/engineerror.h"
 #include "engine/odbc/connection.h"
 #include "engine/odbc/cursor.h"
@@ -18,19 +19,6 @@
 Q_DECLARE_METATYPE(FieldKind)
 
 namespace {
-
-// A value as one short string: "null", "int 5", "real 1.5", "text abc", "blob 0102".
-QString shown(const Value& v)
-{
-    switch (v.type) {
-    case Value::Type::Null: return QStringLiteral("null");
-    case Value::Type::Integer: return QStringLiteral("int %1").arg(v.integer);
-    case Value::Type::Real: return QStringLiteral("real %1").arg(v.real, 0, 'g', 17);
-    case Value::Type::Text: return QStringLiteral("text ") + QString::fromUtf8(v.bytes);
-    case Value::Type::Blob: return QStringLiteral("blob ") + QString::fromLatin1(v.bytes.toHex());
-    }
-    return {};
-}
 
 const QString kShop = QStringLiteral("velmora_odbc_shop");
 const QString kSqlite = QStringLiteral("velmora_odbc_sqlite");
