@@ -30,7 +30,7 @@ std::unique_ptr<Statement> MariaConnection::prepare(const QByteArray& ansiText)
         throw mariaFailure(2006, "HY000",
                            QStringLiteral("The connection to the server was closed after a stop it did not answer"));
     const QByteArray text = codepage::toUnicode(ansiText).toUtf8();
-    MariaCall call(m_link->report());
+    ServerCall call(m_link->report());
     MYSQL_STMT* statement = mysql_stmt_init(connection);
     if (!statement)
         throw mariaError(connection);

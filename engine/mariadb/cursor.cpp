@@ -60,7 +60,7 @@ void MariaCursor::readRow()
     int status = m_pending ? m_pending : mysql_fetch_row_start(&row, m_result);
     m_pending = 0;
     if (status) {
-        MariaCall call(m_link->report());
+        ServerCall call(m_link->report());
         const MariaLink::Outcome outcome =
             m_link->await(status, cont, WorkStage::Reading, m_spool.rowCount(), MariaLink::OnStop::Leave);
         if (outcome.status) {

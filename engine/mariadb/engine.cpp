@@ -90,7 +90,7 @@ std::unique_ptr<MariaConnection> MariaEngine::connectSource(const QString& alias
     MariaTarget target = mariaTarget(alias, login);
     MYSQL* connection = nullptr;
     {
-        MariaCall call(&onServerCall);
+        ServerCall call(&onServerCall);
         try {
             connection = mariaConnect(target, *workCheck, alias);
         } catch (const EStopped&) {

@@ -9,6 +9,7 @@
 // within kStopCapMs loses the connection.
 #pragma once
 
+#include "engine/servercall.h"
 #include "target.h"
 
 #include "engine/workcheck.h"
@@ -21,23 +22,6 @@
 struct st_mysql;
 struct st_mysql_res;
 
-// Tells the engine's onServerCall as it starts and again as it ends, so the
-// wait cursor stays for the whole call and counts its time from its end.
-class MariaCall {
-public:
-    explicit MariaCall(const std::function<void(bool)>* report) : m_report(report) { tell(true); }
-    ~MariaCall() { tell(false); }
-    MariaCall(const MariaCall&) = delete;
-    MariaCall& operator=(const MariaCall&) = delete;
-
-private:
-    void tell(bool starts) const
-    {
-        if (m_report && *m_report)
-            (*m_report)(starts);
-    }
-    const std::function<void(bool)>* m_report;
-};
 
 class MariaLink {
 public:

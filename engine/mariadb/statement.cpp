@@ -18,7 +18,7 @@ std::unique_ptr<Cursor> MariaStatement::execute()
     MYSQL* connection = m_link->handle();
     if (!connection)
         throw mariaFailure(2006, "HY000", QStringLiteral("The connection to the server was closed after a stop it did not answer"));
-    MariaCall call(m_link->report());
+    ServerCall call(m_link->report());
     int failed = 0;
     const MariaLink::Continue cont = [&](int ready) { return mysql_real_query_cont(&failed, connection, ready); };
     const int status = mysql_real_query_start(&failed, connection, m_text.constData(), m_text.size());

@@ -421,7 +421,7 @@ void OdbcCursor::readUpTo(qint64 rows)
             throw odbcError(r.failure, QStringLiteral("SQLFetch"));
         return;
     }
-    OdbcServerCall call(m_link->report());
+    ServerCall call(m_link->report());
     r.stop = false;
     RowSpool* spool = &m_spool;
     OdbcLink::OnStop onStop;

@@ -129,7 +129,7 @@ std::unique_ptr<OdbcConnection> OdbcEngine::connectSource(const QString& alias, 
     auto attempt = std::make_shared<Attempt>();
     attempt->text = odbcWide(odbcConnectionString(alias, login));
     {
-        OdbcServerCall call(&onServerCall);
+        ServerCall call(&onServerCall);
         // No driver call stops a connect: once asked, the connect is let go
         // and ends on its own.
         OdbcLink::OnStop onStop;

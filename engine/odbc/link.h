@@ -18,6 +18,7 @@
 // nothing on the caller's stack.
 #pragma once
 
+#include "engine/servercall.h"
 #include "engine/workcheck.h"
 #include "core/timing.h"
 
@@ -28,23 +29,6 @@
 #include <functional>
 #include <memory>
 
-// Tells the engine's onServerCall as a call starts and again as it ends, so
-// the wait cursor stays for the whole call.
-class OdbcServerCall {
-public:
-    explicit OdbcServerCall(const std::function<void(bool)>* report) : m_report(report) { tell(true); }
-    ~OdbcServerCall() { tell(false); }
-    OdbcServerCall(const OdbcServerCall&) = delete;
-    OdbcServerCall& operator=(const OdbcServerCall&) = delete;
-
-private:
-    void tell(bool starts) const
-    {
-        if (m_report && *m_report)
-            (*m_report)(starts);
-    }
-    const std::function<void(bool)>* m_report;
-};
 
 class OdbcLink {
 public:

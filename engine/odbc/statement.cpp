@@ -87,7 +87,7 @@ std::unique_ptr<Cursor> OdbcStatement::execute()
 {
     if (!m_link->usable())
         throw odbcConnectionClosed();
-    OdbcServerCall call(m_link->report());
+    ServerCall call(m_link->report());
     auto execution = std::make_shared<Execution>();
     execution->text = odbcWide(m_text);
     // A stop before the statement is sent: nothing runs.

@@ -27,6 +27,7 @@
 // ends before anyone else's command is sent.
 #pragma once
 
+#include "engine/servercall.h"
 #include "engine/postgres/cancel.h"
 #include "engine/postgres/results.h"
 #include "core/timing.h"
@@ -38,23 +39,6 @@
 #include <memory>
 #include <optional>
 
-// Tells the engine's onServerCall as it starts and again as it ends, so the
-// wait cursor stays for the whole call and counts its time from its end.
-class ServerCall {
-public:
-    explicit ServerCall(const std::function<void(bool)>* report) : m_report(report) { tell(true); }
-    ~ServerCall() { tell(false); }
-    ServerCall(const ServerCall&) = delete;
-    ServerCall& operator=(const ServerCall&) = delete;
-
-private:
-    void tell(bool starts) const
-    {
-        if (m_report && *m_report)
-            (*m_report)(starts);
-    }
-    const std::function<void(bool)>* m_report;
-};
 
 // How the link answers a stop asked while a command's results are awaited:
 // a command carried out is cancelled on the server; a command being read row
