@@ -102,6 +102,16 @@ Servername = 127.0.0.1
 Database = shop
 INI
 
-export ODBCINI=$root/odbc.ini
+# The system's drivers as Debian lists them, but with psqlODBC's
+# communication log off: Debian turns it on, and every connection would leave
+# a psqlodbc_*.log in the temporary folder. The driver reads CommLog only from
+# its own section here.
+if [ -f /etc/odbcinst.ini ]; then
+    sed -E 's/^(CommLog|Debug)[[:space:]]*=.*/\1=0/' /etc/odbcinst.ini >"$root/odbcinst.ini"
+else
+    : >"$root/odbcinst.ini"
+fi
+
+export ODBCINI=$root/odbc.ini ODBCSYSINI=$root
 export VELMORA_TEST_MARIADB_PASSWORD=$user_pw VELMORA_TEST_MARIADB_PORT=$port VELMORA_TEST_MARIADB_SOCKET=$root/sock
 "$@"

@@ -5,6 +5,7 @@
 #include "app/Unit1.h"
 #include "app/sessionuser.h"
 #include "app/workprogress.h"
+#include "editor/loadwatch.h"
 #include "platform/filedialog.h"
 #include "platform/messagebox.h"
 #include "query/session.h"
@@ -13,8 +14,10 @@
 #include "tests/sessionengines.h"
 #include "tests/testapplication.h"
 
+#include <sqlite3.h>
+
 #include <QDir>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -25,21 +28,15 @@ namespace {
 // Rows 1, 2, 3, ... without end: a result no read can finish.
 const QString kEndless = QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c) SELECT i FROM c");
 
-// What the progress strip over the grid (or another control) says now; empty
-// while it is hidden.
 QString stripText(QWidget* over = nullptr)
 {
-    for (QLabel* strip : (over ? over : Form1->DBGrid1)->findChildren<QLabel*>(QStringLiteral("WorkStrip")))
-        if (strip->isVisible())
-            return strip->text();
-    return QString();
+    return WindowWork::stripText(over);
 }
 
-// A write that ends on its own after a second or two: rows made slowly, a
-// long text built for each.
+// A write that ends on its own: held up by another program's lock (see
+// closeWaitsForTheWork), then quick.
 const QString kSlowWrite = QStringLiteral("INSERT INTO big SELECT i FROM (WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL "
-                                          "SELECT i + 1 FROM c LIMIT 500000) SELECT i FROM c) "
-                                          "WHERE length(printf('%.*c', 500 + i % 2, 'x')) > 0");
+                                          "SELECT i + 1 FROM c LIMIT 500000) SELECT i FROM c)");
 
 // The keys that reach a widget, by name, modifier keys left out.
 class KeyRecorder : public QObject {
@@ -80,6 +77,37 @@ QPoint inEditor(QPoint viewportPoint)
     return Form1->Memo1->viewport()->mapTo(Form1, viewportPoint);
 }
 
+// The window's file-read watch, but holding the read half-way until it is
+// stopped: a disk too slow to finish before the strip shows, however fast
+// the machine. Once the strip is up over the editor, atStrip runs (the test
+// presses Esc there).
+class HeldLoad : public LoadWatch {
+public:
+    HeldLoad(LoadWatch* inner, std::function<void()> atStrip) : m_inner(inner), m_atStrip(std::move(atStrip)) {}
+    LoadWatch* inner() const { return m_inner; }
+
+    void beginLoad() override { m_inner->beginLoad(); }
+    void endLoad() override { m_inner->endLoad(); }
+    bool keepLoading(qint64 done, qint64 total) override
+    {
+        if (done * 2 < total)
+            return m_inner->keepLoading(done, total);
+        QDeadlineTimer cap(60000);   // only a guard against a hang
+        while (m_inner->keepLoading(done, total)) {
+            if (cap.hasExpired())
+                return false;
+            if (m_atStrip && !WindowWork::stripText(Form1->Memo1).isEmpty())
+                std::exchange(m_atStrip, nullptr)();
+            QThread::msleep(1);
+        }
+        return false;
+    }
+
+private:
+    LoadWatch* m_inner;
+    std::function<void()> m_atStrip;
+};
+
 // Counts the paints of a widget.
 class PaintCounter : public QObject {
 public:
@@ -100,6 +128,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void init();
+    void cleanup();
 
     void runStoppedByEsc_data();
     void runStoppedByEsc();
@@ -116,7 +145,6 @@ private:
     void exec(const QByteArray& sql);
     qint64 count(const QByteArray& table);
     static void run(const QString& statement) { WindowWork::run(statement); }
-    static void at(int ms, const std::function<void()>& what) { WindowWork::at(ms, what); }
 
     QTemporaryDir m_folder;
     QString m_previousFolder;
@@ -151,6 +179,11 @@ void tst_longwork::init()
     m_shown.clear();
 }
 
+void tst_longwork::cleanup()
+{
+    m_work.clear();
+}
+
 void tst_longwork::exec(const QByteArray& sql)
 {
     QCOMPARE(sqlitefile::exec(m_folder.filePath(QStringLiteral("velmora.db")), sql), QString());
@@ -171,7 +204,7 @@ void tst_longwork::runStoppedByEsc_data()
 void tst_longwork::runStoppedByEsc()
 {
     QFETCH(QString, statement);
-    m_work.pressEscAt(300);
+    m_work.pressEscWhenStripShows();
     run(statement);
     m_work.reportStop("run");
     QCOMPARE(m_shown.size(), 1);
@@ -199,7 +232,7 @@ void tst_longwork::windowPaintsAndHoldsInputDuringWork()
     QString stripDuring, textDuring, dropDuring;
     QStringList shownDuring;
     int gridWidthDuring = 0;
-    at(100, [&] {
+    m_work.soon([&] {
         // Through the window, as the window system delivers them: a click at
         // the editor's start, typing, Ctrl+End, typing, a drop at its end...
         QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {}, inEditor({3, 3}));
@@ -210,18 +243,17 @@ void tst_longwork::windowPaintsAndHoldsInputDuringWork()
         // ...and straight to a control: a click on the about button.
         QTest::mouseClick(Form1->Button2, Qt::LeftButton);
         Form1->Memo1->installEventFilter(&editorKeys);
-    });
-    at(200, [&] {
         Form1->DBGrid1->viewport()->installEventFilter(&gridPaints);
         Form1->resize(before + QSize(40, 0));   // as the window manager would
     });
-    at(700, [&] {
+    // Once the strip shows, the grid has been painted since the resize.
+    m_work.poll([&] { return !stripText().isEmpty() && gridPaints.paints > 0; }, [&] {
         stripDuring = stripText();
         gridWidthDuring = Form1->DBGrid1->width();
         textDuring = Form1->Memo1->Text();
         shownDuring = m_shown;
+        m_work.pressEsc();
     });
-    m_work.pressEscAt(800);
     run(statement);
     Form1->DBGrid1->viewport()->removeEventFilter(&gridPaints);
 
@@ -258,8 +290,10 @@ void tst_longwork::moveStoppedKeepsWindowAndGoesOn()
     qint64 readBefore = query->RowsReadFromEngine();
     for (int stop = 0; stop < 2; ++stop) {
         QString stripDuring;
-        at(700, [&] { stripDuring = stripText(); });
-        m_work.pressEscAt(800);
+        m_work.whenStripShows([&] {
+            stripDuring = stripText();
+            m_work.pressEsc();
+        });
         QTest::keyClick(Form1->DBGrid1, Qt::Key_End, Qt::ControlModifier);
         m_work.reportStop("move");
         QVERIFY2(stripDuring.startsWith(QStringLiteral("Чтение строк: прочитано ")), qPrintable(stripDuring));
@@ -283,11 +317,11 @@ void tst_longwork::moveStoppedKeepsWindowAndGoesOn()
 void tst_longwork::closeWaitsForTheWork_data()
 {
     QTest::addColumn<QString>("statement");
-    QTest::addColumn<int>("escAtMs");   // 0: no Esc
+    QTest::addColumn<bool>("esc");   // pressed after the close; otherwise the write goes on to its end
     QTest::addColumn<QString>("shown");
     QTest::addColumn<qint64>("rowsWritten");
-    QTest::newRow("a write ends and stays") << kSlowWrite << 0 << "Error creating cursor handle" << qint64(500000);
-    QTest::newRow("a run stopped with Esc") << QStringLiteral("SELECT count(*) FROM (%1)").arg(kEndless) << 600
+    QTest::newRow("a write ends and stays") << kSlowWrite << false << "Error creating cursor handle" << qint64(500000);
+    QTest::newRow("a run stopped with Esc") << QStringLiteral("SELECT count(*) FROM (%1)").arg(kEndless) << true
                                             << "The work was stopped by the user" << qint64(0);
 }
 
@@ -298,20 +332,27 @@ void tst_longwork::closeWaitsForTheWork_data()
 void tst_longwork::closeWaitsForTheWork()
 {
     QFETCH(QString, statement);
-    QFETCH(int, escAtMs);
+    QFETCH(bool, esc);
     QFETCH(QString, shown);
     QFETCH(qint64, rowsWritten);
     Form1->show();   // a test before may have closed it
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
     exec("DELETE FROM big");
+    // Another program holds the file's write lock until the close has come,
+    // so the write is still under way then, however fast the machine.
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(qPrintable(m_folder.filePath(QStringLiteral("velmora.db"))), &other), SQLITE_OK);
+    const auto closeOther = qScopeGuard([&other] { sqlite3_close(other); });
+    QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     bool visibleAfterClose = false;
-    at(300, [&] {
+    m_work.soon([&] {
         QCloseEvent close;   // as the window system asks for Alt+F4
         QCoreApplication::sendEvent(Form1->windowHandle(), &close);
         visibleAfterClose = Form1->isVisible();
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (esc)
+            m_work.pressEsc();
     });
-    if (escAtMs > 0)
-        m_work.pressEscAt(escAtMs);
     run(statement);
     QVERIFY(visibleAfterClose);
     QCOMPARE(m_shown.size(), 1);
@@ -323,7 +364,8 @@ void tst_longwork::closeWaitsForTheWork()
 
 // Opening a large file used to freeze the window until it was read. A read
 // that lasts shows the strip over the editor, and Esc stops it with the
-// editor as it was; a slow disk is stood in for by a pause while it paints.
+// editor as it was; a slow disk is stood in for by a read held half-way
+// until the stop comes.
 void tst_longwork::openingStoppedByEsc()
 {
     Form1->show();   // a test before closes it
@@ -346,16 +388,16 @@ void tst_longwork::openingStoppedByEsc()
 
     QString stripDuring;
     PaintCounter stripPaints;
-    at(0, [&] {
-        QThread::msleep(600);
-        at(0, [&] {
-            stripDuring = stripText(memo);
-            for (QLabel* strip : memo->findChildren<QLabel*>(QStringLiteral("WorkStrip")))
-                strip->installEventFilter(&stripPaints);
-            m_work.pressEscAt(50);
-        });
+    HeldLoad held(CurrentLoadWatch(), [&] {
+        stripDuring = stripText(memo);
+        for (QLabel* strip : memo->findChildren<QLabel*>(QStringLiteral("WorkStrip")))
+            strip->installEventFilter(&stripPaints);
+        // Once the strip has been painted, while the window takes its events.
+        m_work.poll([&stripPaints] { return stripPaints.paints > 0; }, [this] { m_work.pressEsc(); });
     });
+    InstallLoadWatch(&held);
     QTest::mouseClick(Form1->Button6, Qt::LeftButton);
+    InstallLoadWatch(held.inner());
     QVERIFY2(stripDuring.startsWith(QStringLiteral("Чтение файла: ")), qPrintable(stripDuring));
     QVERIFY2(stripDuring.endsWith(QStringLiteral("Esc — остановить")), qPrintable(stripDuring));
     // Painted over the editor while the editor's text waits for the end.
@@ -382,21 +424,25 @@ void tst_longwork::stripSaysStoppingOnceEscIsPressed()
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
     ScreenWorkMonitor monitor;
     monitor.beginWork();
-    QElapsedTimer clock;
-    clock.start();
+    // Work that asks until the strip shows, is stopped, and goes on asking
+    // until the strip says so: each step follows the one before.
     QString running;
+    QString stopping;
     bool escPosted = false;
     bool stopSeen = false;
-    while (clock.elapsed() < 1400) {
+    QDeadlineTimer cap(60000);   // only a guard against a hang
+    while (!cap.hasExpired() && (stopping.isEmpty() || !stopSeen)) {
         stopSeen |= !monitor.keepGoing(WorkStage::Running, 0);
-        if (!escPosted && clock.elapsed() >= 800) {
-            running = stripText();
+        const QString shown = stripText();
+        if (!escPosted && !shown.isEmpty()) {
+            running = shown;
             QCoreApplication::postEvent(Form1->DBGrid1, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
             escPosted = true;
+        } else if (stopSeen && !shown.startsWith(QStringLiteral("Выполнение"))) {
+            stopping = shown;
         }
-        QThread::msleep(2);
+        QThread::msleep(1);
     }
-    const QString stopping = stripText();
     monitor.endWork();
     QVERIFY(stopSeen);
     // The exact texts are the table's below; here, which one shows when.

@@ -12,7 +12,12 @@
 //   velmora_shop           SQLite's driver too, named as a libpq service is
 //   velmora_odbc_maria     a data source of MariaDB's driver (not installed),
 //                          on a port where nothing listens
+//   velmora_odbc_silent    psqlODBC on a port that accepts and never answers
+//                          (held open as long as the object): a connect there
+//                          lasts until it is stopped
 #pragma once
+
+#include "tests/support/faults/silentport.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,7 +65,10 @@ public:
         const QString folder = m_dir.path();
         m_sqliteFile = folder + QStringLiteral("/odbc.sqlite");
         write(QStringLiteral("odbcinst.ini"),
-              QStringLiteral("[PostgreSQL Unicode]\nDriver=%1\n\n[SQLite3]\nDriver=%2\n").arg(psqlOdbc(), sqliteOdbc()));
+              // CommLog=0: Debian's odbcinst.ini turns psqlODBC's communication
+              // log on, which leaves a file in the temporary folder for every
+              // connection, and the driver reads it only from here.
+              QStringLiteral("[PostgreSQL Unicode]\nDriver=%1\nCommLog=0\nDebug=0\n\n[SQLite3]\nDriver=%2\n").arg(psqlOdbc(), sqliteOdbc()));
         const QString server = QStringLiteral("Driver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=%1\nDatabase=shop\n")
                                    .arg(qEnvironmentVariable("PGPORT"));
         write(QStringLiteral("odbc.ini"),
@@ -68,8 +76,11 @@ public:
                              "[velmora_odbc_whole]\n%1UseDeclareFetch=0\nBoolsAsChar=0\n\n"
                              "[velmora_odbc_sqlite]\nDriver=SQLite3\nDatabase=%2\nStepAPI=1\n\n"
                              "[velmora_shop]\nDriver=SQLite3\nDatabase=%2\n\n"
-                             "[velmora_odbc_maria]\nDriver=MariaDB Unicode\nServer=127.0.0.1\nPort=1\n")
-                  .arg(server, m_sqliteFile));
+                             "[velmora_odbc_maria]\nDriver=MariaDB Unicode\nServer=127.0.0.1\nPort=1\n\n"
+                             "[velmora_odbc_silent]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=%3\n"
+                             "Database=shop\n")
+                  .arg(server, m_sqliteFile)
+                  .arg(m_silent.port()));
         qputenv("ODBCSYSINI", folder.toUtf8());
         qputenv("ODBCINI", (folder + QStringLiteral("/odbc.ini")).toUtf8());
     }
@@ -87,6 +98,7 @@ private:
 
     QTemporaryDir m_dir;
     QString m_sqliteFile;
+    SilentPort m_silent;
 };
 
 }  // namespace odbctest

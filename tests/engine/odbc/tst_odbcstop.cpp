@@ -133,11 +133,14 @@ void tst_odbcstop::readStoppedKeepsItsRowsAndGoesOn()
     QCOMPARE(QString::fromUtf8(rows.at(0).at(1).bytes), QStringLiteral("row 100000"));
 }
 
+// A connect to the local server used to end before the check was first
+// asked on a fast machine; one to a server that never answers lasts until
+// the stop.
 void tst_odbcstop::connectStopped()
 {
     m_check.stopAtAsk(1);
     const DatabaseLogin login = pgtest::login();
-    QVERIFY_THROWS_EXCEPTION(EStopped, m_engine.connectSource(kShop, &login));
+    QVERIFY_THROWS_EXCEPTION(EStopped, m_engine.connectSource(QStringLiteral("velmora_odbc_silent"), &login));
     QVERIFY(m_check.asked(WorkStage::Connecting));
     m_check.reset();
     const auto again = m_engine.connectSource(kShop, &login);
