@@ -93,6 +93,52 @@ inline QString backendState(qint64 pid)
                              + "), 'gone')");
 }
 
+// Whether backend pid is inside pg_sleep: its statement has reached the
+// server and is under way there, so a cancel request now stops it.
+inline bool sleeping(qint64 pid)
+{
+    return value("shop", "SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep' AND pid = "
+                             + QByteArray::number(pid)) == QStringLiteral("1");
+}
+
+// A connection of the test's own, opened once: it still answers while the
+// postmaster is held (a new connection would wait for it).
+class Session {
+public:
+    explicit Session(const char* database)
+    {
+        const QByteArray pw = password();
+        const char* keywords[] = {"dbname", "password", nullptr};
+        const char* values[] = {database, pw.constData(), nullptr};
+        m_connection = PQconnectdbParams(keywords, values, 0);
+    }
+    ~Session() { PQfinish(m_connection); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    bool ok() const { return PQstatus(m_connection) == CONNECTION_OK; }
+    // The first value of sql's first row; empty on failure or without one.
+    QString value(const QByteArray& sql)
+    {
+        PGresult* result = PQexec(m_connection, sql.constData());
+        QString value;
+        if (PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) > 0 && PQnfields(result) > 0)
+            value = QString::fromUtf8(PQgetvalue(result, 0, 0));
+        PQclear(result);
+        return value;
+    }
+    // What backend pid is waiting on ("PgSleep" inside pg_sleep), empty when
+    // it is not waiting; "idle" once its statement has ended.
+    QString backendWait(qint64 pid)
+    {
+        return value("SELECT CASE WHEN state = 'idle' THEN 'idle' ELSE coalesce(wait_event, '') END "
+                     "FROM pg_stat_activity WHERE pid = " + QByteArray::number(pid));
+    }
+
+private:
+    PGconn* m_connection = nullptr;
+};
+
 // A backend stopped with SIGSTOP for as long as the guard lives, and resumed
 // whatever the test's outcome.
 // The server's postmaster, which takes every new connection and every

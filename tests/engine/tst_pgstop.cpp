@@ -112,7 +112,7 @@ void tst_pgstop::runningStatementCancelledBackendIdle()
 {
     const qint64 pid = integer("SELECT pg_backend_pid()");
     m_db.statements.clear();
-    m_check.stopAfter(300);
+    m_check.stopWhen([pid](WorkStage, qint64) { return pgtest::sleeping(pid); });
     try {
         std::vector<Row> rows;
         select("SELECT pg_sleep(30)")->fetch(0, 1, rows);
@@ -145,9 +145,11 @@ void tst_pgstop::stoppedWriteLeavesTableUnchanged()
     QFETCH(QByteArray, sql);
     QFETCH(bool, inTransaction);
     QCOMPARE(pgtest::exec("shop", "DELETE FROM stop_items; INSERT INTO stop_items VALUES (1), (2)"), QString());
+    const qint64 pid = integer("SELECT pg_backend_pid()");
+    m_db.statements.clear();
     if (inTransaction)
         QVERIFY(m_db.connection->prepare("BEGIN")->execute() == nullptr);
-    m_check.stopAfter(300);
+    m_check.stopWhen([pid](WorkStage, qint64) { return pgtest::sleeping(pid); });
     QVERIFY_THROWS_EXCEPTION(EStopped, select(sql));
     m_check.reset();
     m_db.statements.clear();
@@ -444,10 +446,12 @@ void tst_pgstop::slowCloseKeepsTheTransaction()
 
 void tst_pgstop::lateCancelSparesTheNextStatement_data()
 {
-    // How long the postmaster, held, keeps the stop's cancel request waiting.
-    QTest::addColumn<int>("holdMs");
-    QTest::newRow("taken while the clean-up waits for it") << 250;
-    QTest::newRow("not taken in time: the connection is let go") << 700;
+    // When the postmaster, held, takes the stop's cancel request: after the
+    // statement has ended, while the clean-up still waits for it; or only
+    // once the clean-up has let the connection go.
+    QTest::addColumn<bool>("takenDuringCleanUp");
+    QTest::newRow("taken while the clean-up waits for it") << true;
+    QTest::newRow("not taken in time: the connection is let go") << false;
 }
 
 void tst_pgstop::lateCancelSparesTheNextStatement()
@@ -456,21 +460,31 @@ void tst_pgstop::lateCancelSparesTheNextStatement()
     // the command it was sent for had ended cancelled the next statement,
     // which failed with "canceling statement due to user request" though no
     // one had stopped it.
-    QFETCH(int, holdMs);
+    QFETCH(bool, takenDuringCleanUp);
+    const qint64 pid = integer("SELECT pg_backend_pid()");
+    m_db.statements.clear();
+    pgtest::Session monitor("shop");   // opened before the postmaster is held
+    QVERIFY(monitor.ok());
     pgtest::StoppedBackend postmaster(pgtest::postmasterPid());
     QVERIFY(postmaster.stopped());
-    std::thread resume([&postmaster, holdMs] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
-        postmaster.resume();
-    });
-    m_check.stopAfter(100);
+    m_check.stopWhen([&monitor, pid](WorkStage, qint64) { return monitor.backendWait(pid) == QStringLiteral("PgSleep"); });
+    if (takenDuringCleanUp)
+        m_check.atEachPaint([&] {
+            if (!m_check.stopped() || monitor.backendWait(pid) != QStringLiteral("idle"))
+                return false;
+            postmaster.resume();   // the statement has ended; the request is taken now
+            return true;
+        });
     std::vector<Row> rows;
     try {
         select("SELECT pg_sleep(0.15)")->fetch(0, 1, rows);   // ends before the request is taken
     } catch (const EStopped&) {
     }
+    const bool stopped = m_check.stopped();
+    postmaster.resume();
     m_check.reset();
     m_db.statements.clear();
+    QVERIFY(stopped);
     QString failure;
     try {
         if (!m_db.connection->usable())
@@ -480,7 +494,6 @@ void tst_pgstop::lateCancelSparesTheNextStatement()
     } catch (const Exception& e) {
         failure = e.Message();
     }
-    resume.join();
     QCOMPARE(failure, QString());
     QCOMPARE(rows.size(), size_t(1));
     QCOMPARE(rows[0][0].integer, 2);

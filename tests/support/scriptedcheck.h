@@ -3,7 +3,9 @@
 // since it was armed, and from then on until it is armed again or reset (a
 // stop holds until the work ends). It counts the questions and remembers the
 // stages asked about and the rows read as each was asked. letPaint is no
-// question: it is counted apart and never stops anything.
+// question: it is counted apart and never stops anything. Tests that stop
+// work at a moment of its own use stopWhen (the server says the statement is
+// under way, say) rather than a time.
 #pragma once
 
 #include "engine/workcheck.h"
@@ -12,6 +14,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class ScriptedCheck : public WorkCheck {
 public:
@@ -30,7 +33,23 @@ public:
             m_stopped = true;
         return !m_stopped;
     }
-    void letPaint(WorkStage, qint64) override { ++m_paints; }
+    void letPaint(WorkStage, qint64) override
+    {
+        ++m_paints;
+        if (m_atPaint && m_atPaint())
+            m_atPaint = nullptr;
+    }
+
+    // Stop at the first question for which condition holds, given the
+    // question's stage and rows read.
+    void stopWhen(std::function<bool(WorkStage, qint64)> condition)
+    {
+        m_stopped = false;
+        m_when = std::move(condition);
+    }
+    // Runs what at each moment the work only lets the window paint (a wait
+    // that a stop does not end), until it answers true.
+    void atEachPaint(std::function<bool()> what) { m_atPaint = std::move(what); }
 
     // Stop once ms have passed from now; a negative ms disarms it.
     void stopAfter(qint64 ms)
@@ -80,6 +99,8 @@ public:
 private:
     bool stopDue(WorkStage stage, qint64 rowsRead)
     {
+        if (m_when && m_when(stage, rowsRead))
+            return true;
         if (m_afterMs >= 0 && m_clock.isValid() && m_clock.elapsed() >= m_afterMs)
             return true;
         if (m_atAsk >= 0 && m_asks >= m_atAsk)
@@ -105,6 +126,8 @@ private:
     }
 
     bool m_stopped = false;
+    std::function<bool(WorkStage, qint64)> m_when;
+    std::function<bool()> m_atPaint;
     qint64 m_afterMs = -1;
     QElapsedTimer m_clock;
     qint64 m_atAsk = -1;

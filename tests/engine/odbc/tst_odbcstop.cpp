@@ -84,9 +84,10 @@ qint64 tst_odbcstop::integer(const QByteArray& sql)
 
 void tst_odbcstop::statementCancelledConnectionGoesOn()
 {
+    const qint64 pid = integer("SELECT pg_backend_pid()");
     QElapsedTimer clock;
     clock.start();
-    m_check.stopAfter(200);
+    m_check.stopWhen([pid](WorkStage, qint64) { return pgtest::sleeping(pid); });
     try {
         select("SELECT pg_sleep(60)");
         QFAIL("not stopped");
