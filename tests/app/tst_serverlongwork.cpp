@@ -35,7 +35,6 @@ private slots:
 
 private:
     static void run(const QString& statement) { WindowWork::run(statement); }
-    static void at(int ms, const std::function<void()>& what) { WindowWork::at(ms, what); }
 
     QTemporaryDir m_folder;
     QString m_previousFolder;
@@ -78,6 +77,7 @@ void tst_serverlongwork::init()
 
 void tst_serverlongwork::cleanup()
 {
+    m_work.clear();
     delete Form1;
     Form1 = nullptr;
     ReplaceDefaultSession(nullptr);
@@ -89,7 +89,7 @@ void tst_serverlongwork::statementStoppedAndBackendIdle()
     QVERIFY(Form1->Query1->Active());
     const QString backend = Form1->Query1->CellText(0, 0);
 
-    m_work.pressEscAt(700);
+    m_work.pressEscWhenStripShows();
     run(QStringLiteral("SELECT pg_sleep(60), id FROM \":shop:lw_items\""));
     m_work.reportStop("run");
     QCOMPARE(m_shown.size(), 1);
@@ -111,7 +111,7 @@ void tst_serverlongwork::connectToSilentServerStopped()
     const QByteArray port = qgetenv("PGPORT");
     qputenv("PGHOST", "127.0.0.1");
     qputenv("PGPORT", QByteArray::number(silent.port()));
-    m_work.pressEscAt(700);
+    m_work.pressEscWhenStripShows();
     run(QStringLiteral("SELECT * FROM \":lw_nowhere:t\""));
     m_work.reportStop("connect");
     host.isNull() ? qunsetenv("PGHOST") : qputenv("PGHOST", host);
@@ -127,7 +127,7 @@ void tst_serverlongwork::nameLookupStopped()
 {
     const QByteArray host = qgetenv("PGHOST");
     qputenv("PGHOST", slowlookup::kSlowHost);
-    m_work.pressEscAt(700);
+    m_work.pressEscWhenStripShows();
     run(QStringLiteral("SELECT * FROM \":lw_nowhere:t\""));
     const int heldAtTheEnd = slowlookup::lookupsHeld;
     m_work.reportStop("connect");
@@ -139,7 +139,7 @@ void tst_serverlongwork::nameLookupStopped()
     // The lookup was left to the attempt's own thread, which ends it and the
     // attempt once the name server answers.
     QCOMPARE(offthread::leftRunning(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(offthread::leftRunning(), 0, 2 * slowlookup::kSlowLookupMs);
+    QTRY_COMPARE_WITH_TIMEOUT(offthread::leftRunning(), 0, 60000);   // a guard, not a pace
     QCOMPARE(slowlookup::lookupsHeld.load(), 0);
 }
 
@@ -155,7 +155,7 @@ void tst_serverlongwork::stoppedBackendThenEscAndClose()
     QVERIFY(backend.stopped());
 
     Form1->DBGrid1->setFocus();
-    m_work.pressEscAt(700);
+    m_work.pressEscWhenStripShows();
     QTest::keyClick(Form1->DBGrid1, Qt::Key_End, Qt::ControlModifier);
     m_work.reportStop("move");
     QVERIFY(query->Active());

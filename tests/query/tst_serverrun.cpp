@@ -664,11 +664,11 @@ void tst_serverrun::backendStoppedWhileBrowsing()
 
 void tst_serverrun::slowCloseKeepsTheSession_data()
 {
-    QTest::addColumn<int>("answerMs");   // when the server answers the close
-    QTest::addColumn<int>("escMs");      // when the user presses Esc; -1: never
-    QTest::newRow("answered after 0.4 s") << 400 << -1;
-    QTest::newRow("answered after 3 s") << 3000 << -1;
-    QTest::newRow("Esc before the answer") << 3000 << 500;
+    QTest::addColumn<int>("answerMs");   // when the server answers the close; -1: only once it has ended
+    QTest::addColumn<bool>("esc");       // whether the user presses Esc while it waits
+    QTest::newRow("answered after 0.4 s") << 400 << false;
+    QTest::newRow("answered after 3 s") << 3000 << false;
+    QTest::newRow("Esc before the answer") << -1 << true;
 }
 
 void tst_serverrun::slowCloseKeepsTheSession()
@@ -678,7 +678,7 @@ void tst_serverrun::slowCloseKeepsTheSession()
     // the next statement ran on a new session without a word, the temporary
     // table made before gone.
     QFETCH(int, answerMs);
-    QFETCH(int, escMs);
+    QFETCH(bool, esc);
     QWidget top;
     top.show();
     QVERIFY(QTest::qWaitForWindowExposed(&top));
@@ -689,14 +689,19 @@ void tst_serverrun::slowCloseKeepsTheSession()
     m_query->MoveBy(20);
     std::optional<pgtest::StoppedBackend> backend(pid);
     QVERIFY(backend->stopped());
+    // The server answers however late; the close waits for it unless stopped.
     std::thread answer([&backend, answerMs] {
+        if (answerMs < 0)
+            return;
         std::this_thread::sleep_for(std::chrono::milliseconds(answerMs));
         backend->resume();
     });
-    if (escMs >= 0)
-        QTimer::singleShot(escMs, &top, [&top] { QTest::keyClick(&top, Qt::Key_Escape); });
+    if (esc)   // at the close's first paint: it waits for the stopped backend
+        QTimer::singleShot(0, &top, [&top] { QTest::keyClick(&top, Qt::Key_Escape); });
     m_query->Close();
     answer.join();
+    backend.reset();
+    const int escMs = esc ? 0 : -1;
     if (escMs < 0) {
         // The same session goes on.
         QCOMPARE(run("SELECT count(*), pg_backend_pid() FROM \":shop:srv_temp\""), QStringLiteral("open"));
