@@ -22,15 +22,17 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD)
 
-# Without a display there is nothing to build for: say so first.
+# Without a display there is nothing to build for: say so first. Only the
+# program and what it links are built; `make test` builds the rest.
 run:
 	@scripts/run.sh
-	@$(MAKE) --no-print-directory build
+	@$(MAKE) --no-print-directory configure
+	@cmake --build $(BUILD) --target velmora
 	@scripts/run.sh $(BUILD)/app/velmora
 
 sanitized: deps
 	@CC=clang-14 CXX=clang++-14 cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-		-DVELMORA_BUILD_FUZZ=ON >/dev/null
+		-DVELMORA_BUILD_FUZZ=ON -DVELMORA_BUILD_BENCH=OFF >/dev/null
 	@cmake --build $(ASAN_BUILD)
 
 threads: deps

@@ -6,11 +6,13 @@
 // grid. Prints figures; checks only that a file saved back is the file opened.
 //
 //   editorbench [--files | --values]     (both by default)
+//   editorbench --smoke                  every step once at a tiny size (files
+//                                        of 1 MB, values of 1 and 2 MB), as the
+//                                        test run does; the figures mean nothing
 
-#include "measure.h"
+#include "windowbrowse.h"
 
 #include "app/Unit1.h"
-#include "app/sessionuser.h"
 #include "editor/statementread.h"
 #include "platform/application.h"
 #include "platform/filedialog.h"
@@ -36,11 +38,7 @@ using measure::memory;
 using measure::ms;
 using measure::resetPeak;
 
-[[noreturn]] void stop(const char* what)
-{
-    std::fprintf(stderr, "editorbench: %s\n", what);
-    std::exit(2);
-}
+using measure::stop;
 
 double cpuMs()
 {
@@ -80,17 +78,6 @@ struct KeyTimes {
     }
 };
 
-void openWindow()
-{
-    Application->Initialize();
-    InstallScreenSessionUser();
-    Application->SetTitle(QStringLiteral("Velmora 1.0"));
-    Application->CreateForm(Form1);
-    Form1->show();
-    if (!QTest::qWaitForWindowExposed(Form1))
-        stop("the window was not shown");
-}
-
 QString g_dialogAnswer;   // the file the next dialog chooses
 
 QByteArray readAll(const QString& path)
@@ -120,10 +107,10 @@ void benchFile(const QString& folder, const Shape& shape)
         const QByteArray bytes = fileBytes(shape);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            stop("cannot write the file");
+            stop(QStringLiteral("cannot write the file"));
         return bytes.size();
     }();
-    std::printf("%s: %.0f MB\n", shape.name, double(size) / 1e6);
+    std::printf("%s: %.3g MB\n", shape.name, double(size) / 1e6);
 
     // What reading the bytes alone takes, the file being in the page cache.
     readAll(path);
@@ -164,6 +151,8 @@ void benchFile(const QString& folder, const Shape& shape)
     const double save = ms([] { QTest::mouseClick(Form1->Button5, Qt::LeftButton); });
     const bool same = readAll(g_dialogAnswer) == fileBytes(shape);
     std::printf("  save                           %8.0f ms   saved back byte for byte: %s\n", save, same ? "yes" : "NO");
+    if (!same)
+        stop(QStringLiteral("the file saved back is not the file opened"));
     QFile::remove(g_dialogAnswer);
 
     memo->setFocus();
@@ -230,7 +219,7 @@ void benchValue(int megabytes)
     Form1->Memo1->SetText(QStringLiteral("SELECT v FROM ") + QString::fromLatin1(table));
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
     if (!Form1->Query1->Active())
-        stop("the query did not open");
+        stop(QStringLiteral("the query did not open"));
     TDBGrid* grid = Form1->DBGrid1;
     grid->setFocus();
     grid->viewport()->repaint();
@@ -269,7 +258,7 @@ void benchValue(int megabytes)
     });
     std::printf("F2 on a %d MB value:\n"
                 "  F2 to the editor painted       %8.2f ms   (target < 100 ms); again %.2f ms\n"
-                "  repaint                        %s\n"
+                "  repaint (target < 16 ms)       %s\n"
                 "  Home, End, Right               %s\n"
                 "  Ctrl+A, Ctrl+C                 %8.2f ms   clipboard holds the whole value: %s\n"
                 "  memory: open %.0f MB; with the copy, peak growth %.0f MB = %.2f x the value (target <= 3)\n",
@@ -288,35 +277,49 @@ int main(int argc, char** argv)
 {
     bool files = true;
     bool values = true;
+    int fileMB = 100;                  // the one-line file is half as long
+    QList<int> valueMB{10, 100};
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--files") == 0)
+        if (std::strcmp(argv[i], "--files") == 0) {
             values = false;
-        else if (std::strcmp(argv[i], "--values") == 0)
+        } else if (std::strcmp(argv[i], "--values") == 0) {
             files = false;
+        } else if (std::strcmp(argv[i], "--smoke") == 0) {
+            fileMB = 1;
+            valueMB = {1, 2};
+        } else {
+            std::fprintf(stderr, "editorbench: unknown argument %s\n", argv[i]);
+            return 2;
+        }
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication app(argv[0]);
-    QTemporaryDir folder;
+    // Static, so that a run that stops early (std::exit) removes it too.
+    static QTemporaryDir folder;
     QDir::setCurrent(folder.path());   // the standard database is velmora.db there
+    measure::openWindow();
     SetFileDialogInterceptor([](const TFileDialog&) { return std::optional<FileDialogChoice>({g_dialogAnswer, 1}); });
-    openWindow();
 
     if (files) {
         const QByteArray ordinary = QByteArray("SELECT * FROM t WHERE a = 1 -- ").append(QByteArray(67, 'x')).append("\r\n");
         const QByteArray values = QByteArray("(1234, '\xCF\xF0\xE8\xE2\xE5\xF2', 5.5),\t");
         const QByteArray dumpLine =
             QByteArray("INSERT INTO t VALUES ").append(values.repeated((1 << 20) / values.size())).append("\r\n");
+        const QByteArray mb = QByteArray::number(fileMB);
+        const QByteArray ordinaryName = mb + " MB of ordinary lines (100 bytes each)";
+        const QByteArray dumpName = mb + " MB of 1 MB lines (a dump)";
+        const QByteArray oneLineName = QByteArray::number(fileMB / 2.0) + " MB in one line";
         const Shape shapes[] = {
-            {"100 MB of ordinary lines (100 bytes each)", ordinary, 1000 * 1000},
-            {"100 MB of 1 MB lines (a dump)", dumpLine, 100},
-            {"50 MB in one line", values.repeated(50 * 1000 * 1000 / values.size()), 1},
+            {ordinaryName.constData(), ordinary, fileMB * 10 * 1000},
+            {dumpName.constData(), dumpLine, fileMB},
+            {oneLineName.constData(), values.repeated(fileMB * 500 * 1000 / values.size()), 1},
         };
         for (const Shape& shape : shapes)
             benchFile(folder.path(), shape);
     }
     if (values)
-        for (const int megabytes : {10, 100})
+        for (const int megabytes : valueMB)
             benchValue(megabytes);
     return 0;
 }

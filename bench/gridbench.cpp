@@ -8,6 +8,9 @@
 //
 //   gridbench [--quick] [--rows N]     (10,000,000 rows; --quick 1,000,000)
 //   gridbench --long-values            only the long values
+//   gridbench --smoke                  every step once at a tiny size (1,000
+//                                      rows, 3 long values of 1 MB), as the
+//                                      test run does; the figures mean nothing
 
 #include "windowbrowse.h"
 
@@ -256,7 +259,7 @@ std::pair<KeyTimes, KeyTimes> downKeys(const QString& table)
     measure::clickRun();
     TQuery* query = Form1->Query1;
     if (!query->Active())
-        measure::stop("the query did not open");
+        measure::stop(QStringLiteral("the query did not open"));
     TDBGrid* grid = Form1->DBGrid1;
     grid->setFocus();
     KeyTimes within;
@@ -279,10 +282,15 @@ std::pair<KeyTimes, KeyTimes> downKeys(const QString& table)
     return {within, moving};
 }
 
-void measureLongValues(const QString& path)
+struct LongValues {
+    int rows = 20;
+    QList<int> megabytes{1, 10};
+};
+
+void measureLongValues(const QString& path, const LongValues& sizes)
 {
-    constexpr int rows = 20;
-    for (const int megabytes : {1, 10}) {
+    const int rows = sizes.rows;
+    for (const int megabytes : sizes.megabytes) {
         const QByteArray table = "long" + QByteArray::number(megabytes);
         buildLongValues(path, table.constData(), rows, megabytes);
         const auto [within, moving] = downKeys(QString::fromLatin1(table));
@@ -300,25 +308,38 @@ int main(int argc, char** argv)
 {
     qint64 rows = 10'000'000;
     bool longValuesOnly = false;
+    LongValues longValues;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--quick") == 0)
+        if (std::strcmp(argv[i], "--quick") == 0) {
             rows = 1'000'000;
-        else if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc)
+        } else if (std::strcmp(argv[i], "--smoke") == 0) {
+            rows = 1'000;
+            longValues = {3, {1}};
+        } else if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc) {
             rows = QByteArray(argv[++i]).toLongLong();
-        else if (std::strcmp(argv[i], "--long-values") == 0)
+        } else if (std::strcmp(argv[i], "--long-values") == 0) {
             longValuesOnly = true;
+        } else {
+            std::fprintf(stderr, "gridbench: unknown argument %s\n", argv[i]);
+            return 2;
+        }
+    }
+    if (rows < 1) {
+        std::fprintf(stderr, "gridbench: --rows needs a count of at least 1\n");
+        return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication app(argv[0]);
 
-    QTemporaryDir folder;
+    // Static, so that a run that stops early (std::exit) removes it too.
+    static QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("velmora.db"));
     QDir::setCurrent(folder.path());  // the standard database is velmora.db in the working folder
     if (longValuesOnly) {
         measure::openWindow();
         std::printf("window, long values:\n");
-        measureLongValues(path);
+        measureLongValues(path, longValues);
         return 0;
     }
     QElapsedTimer build;
@@ -337,9 +358,10 @@ int main(int argc, char** argv)
 
     const WindowFigures w = measureWindow();
     std::printf("window: last row shown \"%s\"\n", qPrintable(w.lastLine));
+    measure::checkLastRow(w, rows);
     std::printf("  click to first screen  %8.1f ms   (target < 30 ms; C API first 50 rows x %.1f)\n", w.firstScreen,
                 w.firstScreen / c.first50);
-    std::printf("  Ctrl+End               %8.0f ms   = %.2f x C API own types (target <= 1.3), %.2f x as text, "
+    std::printf("  Ctrl+End               %8.0f ms   = %.2f x C API own types (target <= 0.8), %.2f x as text, "
                 "%.2f x sqlite3 shell\n",
                 w.ctrlEnd, w.ctrlEnd / c.ownTypes, w.ctrlEnd / c.asText, shell > 0 ? w.ctrlEnd / shell : 0.0);
     std::printf("  Ctrl+Home after it     %8.2f ms   (target < 10 ms)\n", w.ctrlHome);
@@ -349,9 +371,9 @@ int main(int argc, char** argv)
                 w.before.rssMB, w.after.rssMB, w.after.peakMB, w.after.peakMB - w.before.rssMB);
     const auto [watched, unwatched] = ctrlEndWatchedAndNot();
     std::printf("  Ctrl+End, 3 alternating rounds (medians): watched for Esc and progress %.0f ms = %.2f x C API "
-                "own types; unwatched %.0f ms = %.2f x; watching costs %+.1f %%\n",
+                "own types; unwatched %.0f ms = %.2f x; watching costs %+.1f %% (target within 5 %%)\n",
                 watched, watched / c.ownTypes, unwatched, unwatched / c.ownTypes, (watched / unwatched - 1) * 100);
     std::printf("window, long values:\n");
-    measureLongValues(path);
+    measureLongValues(path, longValues);
     return 0;
 }

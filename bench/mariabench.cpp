@@ -8,9 +8,10 @@
 // 100 x Page Down, with the process's memory before and after. Prints
 // figures; asserts nothing. Runs beside the throwaway server:
 //
-//   scripts/mariadb-test-server.sh build/bench/mariabench [--quick] [--rows N]
+//   scripts/mariadb-test-server.sh build/bench/mariabench [--quick] [--rows N] [--smoke]
 //
-// (10,000,000 rows; --quick 1,000,000.)
+// (10,000,000 rows; --quick 1,000,000; --smoke runs every step once on 1,000
+// rows, as the test run does, and its figures mean nothing.)
 #include "windowbrowse.h"
 
 #include "app/Unit1.h"
@@ -116,16 +117,20 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0)
             rows = 1'000'000;
+        else if (std::strcmp(argv[i], "--smoke") == 0)
+            rows = 1'000;
         else if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc)
             rows = QByteArray(argv[++i]).toLongLong();
+        else
+            fail(QStringLiteral("unknown argument ") + QString::fromLocal8Bit(argv[i]));
     }
+    if (rows < 1)
+        fail(QStringLiteral("--rows needs a count of at least 1"));
     if (!mariatest::missing().isEmpty())
         fail(mariatest::missing());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication app(argv[0]);
-    InstallSessionEngines({makeStandardEngine, makeServerEngine});
-    InstallScreenSessionUser();
 
     QElapsedTimer build;
     build.start();
@@ -144,6 +149,7 @@ int main(int argc, char** argv)
     const WindowFigures w = measureWindow();
     std::printf("window: last row shown \"%s\"; rows read from the server %lld\n", qPrintable(w.lastLine),
                 static_cast<long long>(w.rowsRead));
+    measure::checkLastRow(w, rows);
     std::printf("  first run on the alias (connect, log in)  %8.1f ms\n", w.connect);
     std::printf("  click to first screen  %8.1f ms   (target < 100 ms)\n", w.firstScreen);
     std::printf("  Ctrl+End               %8.0f ms   = %.2f x mariadb --quick (target <= 1.0), %.2f x default\n",

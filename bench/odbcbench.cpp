@@ -6,9 +6,10 @@
 // amount, created, flag) in the test server's database shop. Prints figures;
 // asserts nothing. Runs beside the throwaway server:
 //
-//   scripts/pg-test-server.sh build/bench/odbcbench [--rows N]
+//   scripts/pg-test-server.sh build/bench/odbcbench [--rows N | --smoke]
 //
-// (10,000,000 rows by default.)
+// (10,000,000 rows by default; --smoke reads 1,000, as the test run does, and
+// its figures mean nothing.)
 #include "measure.h"
 
 #include "engine/odbc/connection.h"
@@ -23,6 +24,12 @@
 #include <cstdio>
 
 namespace {
+
+[[noreturn]] void fail(const QString& what)
+{
+    std::fprintf(stderr, "odbcbench: %s\n", qPrintable(what));
+    std::exit(2);
+}
 
 const char kQuery[] = "SELECT * FROM odbc_bench";
 
@@ -42,6 +49,8 @@ void browse(const char* route, Connection& connection)
     const double end = measure::ms([&] { cursor->fetchLast(50, rows); });
     const double growth = measure::memory().peakMB - before;
     std::printf("%-28s first screen %8.1f ms   Ctrl+End %9.1f ms   peak growth %6.1f MB\n", route, first, end, growth);
+    if (rows.empty())
+        fail(QStringLiteral("%1: Ctrl+End read no rows").arg(QString::fromLatin1(route)));
 }
 
 }  // namespace
@@ -54,8 +63,17 @@ int main(int argc, char** argv)
         return 2;
     }
     const QStringList arguments = application.arguments();
-    const qsizetype at = arguments.indexOf(QStringLiteral("--rows"));
-    const qint64 count = at > 0 ? arguments.value(at + 1).toLongLong() : 10000000;
+    qint64 count = 10'000'000;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments.at(i) == QLatin1String("--rows") && i + 1 < arguments.size())
+            count = arguments.at(++i).toLongLong();
+        else if (arguments.at(i) == QLatin1String("--smoke"))
+            count = 1'000;
+        else
+            fail(QStringLiteral("unknown argument ") + arguments.at(i));
+    }
+    if (count < 1)
+        fail(QStringLiteral("--rows needs a count of at least 1"));
     const QString made = pgtest::exec("shop", "DROP TABLE IF EXISTS odbc_bench; CREATE TABLE odbc_bench AS "
                                               "SELECT n AS id, 'name ' || n AS name, CAST(n % 100000 AS numeric(12,2)) / 100 AS amount, "
                                               "TIMESTAMP '2020-01-01' + n * INTERVAL '1 second' AS created, n % 2 = 0 AS flag "
@@ -82,13 +100,17 @@ int main(int argc, char** argv)
     environment.insert(QStringLiteral("PGPASSWORD"), QString::fromUtf8(pgtest::password()));
     psql.setProcessEnvironment(environment);
     psql.setStandardOutputFile(QStringLiteral("/dev/null"));
+    bool finished = false;
     const double psqlMs = measure::ms([&] {
         psql.start(qEnvironmentVariable("VELMORA_TEST_PGBIN") + QStringLiteral("/psql"),
-                   {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-d"), QStringLiteral("shop"),
+                   {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-w"), QStringLiteral("-d"), QStringLiteral("shop"),
                     QStringLiteral("-v"), QStringLiteral("FETCH_COUNT=1000"), QStringLiteral("-c"), QString::fromLatin1(kQuery)});
-        psql.waitForFinished(-1);
+        finished = psql.waitForFinished(-1);
     });
+    if (!finished || psql.exitStatus() != QProcess::NormalExit || psql.exitCode() != 0)
+        fail(QStringLiteral("psql failed: ") + psql.errorString());
     std::printf("%-28s all rows to /dev/null %9.1f ms\n", "psql, FETCH_COUNT=1000", psqlMs);
+    std::printf("targets: first screen < 100 ms, peak growth < 32 MB\n");
     pgtest::exec("shop", "DROP TABLE odbc_bench");
     return 0;
 }

@@ -9,10 +9,12 @@
 // joining 64 tables, which goes mostly to the server's planning. Prints
 // figures; asserts nothing. Runs beside the throwaway server:
 //
-//   scripts/pg-test-server.sh build/bench/pgbench [--quick] [--rows N] [--keep]
+//   scripts/pg-test-server.sh build/bench/pgbench [--quick] [--rows N] [--keep] [--smoke]
 //
 // (10,000,000 rows; --quick 1,000,000; --keep leaves a table of the same size
-// from an earlier run in place.)
+// from an earlier run in place; --smoke runs every step once at a tiny size,
+// 1,000 rows and a join of 4 tables, as the test run does, and its figures
+// mean nothing.)
 #include "windowbrowse.h"
 
 #include "app/Unit1.h"
@@ -90,7 +92,9 @@ PsqlFigures measurePsql(const QStringList& settings)
     environment.insert(QStringLiteral("PGPASSWORD"), QString::fromUtf8(pgtest::password()));
     psql.setProcessEnvironment(environment);
     psql.setStandardOutputFile(QStringLiteral("/dev/null"));
-    QStringList arguments{QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-d"), QStringLiteral("shop")};
+    // -w: a password prompt would wait for ever; psql fails instead.
+    QStringList arguments{QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-w"), QStringLiteral("-d"),
+                          QStringLiteral("shop")};
     arguments << settings << QStringLiteral("-c") << QStringLiteral("SELECT * FROM bench_rows");
     PsqlFigures f;
     QElapsedTimer timer;
@@ -113,7 +117,7 @@ struct WindowFigures : measure::BrowseFigures {
 };
 
 // Tables joined in the query whose first screen goes mostly to planning.
-constexpr int kJoinedTables = 64;
+int g_joinedTables = 64;
 
 void buildJoinTable()
 {
@@ -127,7 +131,7 @@ void buildJoinTable()
 QString joinQuery()
 {
     QString sql = QStringLiteral("SELECT t1.id FROM \":shop:bench_dim\" AS t1");
-    for (int i = 2; i <= kJoinedTables; ++i)
+    for (int i = 2; i <= g_joinedTables; ++i)
         sql += QStringLiteral(" JOIN \":shop:bench_dim\" AS t%1 ON t%1.id = t%2.id").arg(i).arg(i - 1);
     return sql;
 }
@@ -183,20 +187,26 @@ int main(int argc, char** argv)
     qint64 rows = 10'000'000;
     bool keep = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--quick") == 0)
+        if (std::strcmp(argv[i], "--quick") == 0) {
             rows = 1'000'000;
-        else if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc)
+        } else if (std::strcmp(argv[i], "--smoke") == 0) {
+            rows = 1'000;
+            g_joinedTables = 4;
+        } else if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc) {
             rows = QByteArray(argv[++i]).toLongLong();
-        else if (std::strcmp(argv[i], "--keep") == 0)
+        } else if (std::strcmp(argv[i], "--keep") == 0) {
             keep = true;
+        } else {
+            fail(QStringLiteral("unknown argument ") + QString::fromLocal8Bit(argv[i]));
+        }
     }
+    if (rows < 1)
+        fail(QStringLiteral("--rows needs a count of at least 1"));
     if (!pgtest::missing().isEmpty())
         fail(pgtest::missing());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication app(argv[0]);
-    InstallSessionEngines({makeStandardEngine, makeServerEngine});
-    InstallScreenSessionUser();
 
     QElapsedTimer build;
     build.start();
@@ -217,6 +227,7 @@ int main(int argc, char** argv)
     const WindowFigures w = measureWindow();
     std::printf("window: last row shown \"%s\"; rows read from the server %lld\n", qPrintable(w.lastLine),
                 static_cast<long long>(w.rowsRead));
+    measure::checkLastRow(w, rows);
     std::printf("  first run on the alias (connect, log in)  %8.1f ms\n", w.connect);
     std::printf("  click to first screen  %8.1f ms   (target < 100 ms)\n", w.firstScreen);
     // Ctrl+End moves the server's cursor to the end over rows the server makes
@@ -228,7 +239,7 @@ int main(int argc, char** argv)
     std::printf("  Ctrl+Home after it     %8.2f ms\n", w.ctrlHome);
     std::printf("  100 x Page Down        %8.1f ms   (%.2f ms each)\n", w.pageDowns, w.pageDowns / 100);
     std::printf("  jump back 40 %% from the end  %8.1f ms\n", w.jumpBack);
-    std::printf("  first screen of a %d-table join (median of 5)  %8.1f ms\n", kJoinedTables, w.joinScreen);
+    std::printf("  first screen of a %d-table join (median of 5)  %8.1f ms\n", g_joinedTables, w.joinScreen);
     std::printf("memory: before the click %.1f MB resident; after %.1f MB resident, peak %.1f MB; "
                 "peak growth %.1f MB (target < 32 MB)\n",
                 w.before.rssMB, w.after.rssMB, w.after.peakMB, w.after.peakMB - w.before.rssMB);

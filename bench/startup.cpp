@@ -4,6 +4,8 @@
 // rounds, as medians. Prints figures; asserts nothing.
 //
 //   startup [--rounds N]     (11 rounds of each)
+//   startup --smoke          one round of each with a short idle, as the test
+//                            run does; the figures mean nothing
 
 #include "windowwatch.h"
 
@@ -41,7 +43,7 @@ struct Round {
 };
 
 // How long a started program is left alone before its memory is read.
-constexpr int kIdleMs = 1000;
+int g_idleMs = 1000;
 constexpr int kGiveUpMs = 20000;
 
 double residentMB(pid_t pid)
@@ -80,7 +82,7 @@ Round runOnce(const Program& program, const WindowWatch& watch)
         }
         QThread::usleep(500);
     }
-    QThread::msleep(kIdleMs);
+    QThread::msleep(g_idleMs);
     round.idleMB = residentMB(pid);
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
@@ -130,12 +132,22 @@ private:
     std::unique_ptr<WindowWatch> m_watch;
 };
 
+// The rounds asked for, or 0 for an argument not understood.
 int roundsAsked(int argc, char** argv)
 {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--rounds") == 0)
-            return std::max(1, std::atoi(argv[i + 1]));
-    return 11;
+    int rounds = 11;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+            rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--smoke") == 0) {
+            rounds = 1;
+            g_idleMs = 100;
+        } else {
+            std::fprintf(stderr, "startup: unknown argument %s\n", argv[i]);
+            return 0;
+        }
+    }
+    return rounds;
 }
 
 }  // namespace
@@ -143,6 +155,8 @@ int roundsAsked(int argc, char** argv)
 int main(int argc, char** argv)
 {
     const int rounds = roundsAsked(argc, argv);
+    if (rounds == 0)
+        return 2;
     // The programs run in a folder of their own, on the real platform.
     QTemporaryDir folder;
     if (!folder.isValid() || !QDir::setCurrent(folder.path()))
@@ -180,5 +194,6 @@ int main(int argc, char** argv)
     const Program& velmora = programs[1];
     std::printf("%-26s %14.2f x %13.1f MB\n", "Velmora / bare", median(velmora.startMs) / median(bare.startMs),
                 median(velmora.idleMB) - median(bare.idleMB));
+    std::printf("targets: exec to visible <= 1.15 x bare, idle resident <= 30 MB\n");
     return 0;
 }

@@ -1,14 +1,25 @@
 // The window side of the benchmarks: start the real window offscreen, then run
 // the statement in the editor and browse its result with the grid's keys,
-// timing each step and the process's memory around them.
+// timing each step and the process's memory around them. Nothing a benchmark
+// runs may wait for a person: a message box, a login, a file dialog or a popup
+// menu that nobody answers ends the run with what it would have shown.
 #pragma once
 
 #include "measure.h"
 
 #include "app/Unit1.h"
 #include "app/sessionuser.h"
+#include "engine/engines.h"
 #include "platform/application.h"
+#include "platform/filedialog.h"
+#include "platform/logindialog.h"
+#include "platform/messagebox.h"
+#include "platform/popupmenu.h"
+#include "query/session.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLabel>
 #include <QTest>
 #include <cstdio>
 #include <cstdlib>
@@ -26,21 +37,52 @@ struct BrowseFigures {
     QString lastLine;   // the first two cells of the last row
 };
 
-[[noreturn]] inline void stop(const char* what)
+[[noreturn]] inline void stop(const QString& what)
 {
-    std::fprintf(stderr, "%s\n", what);
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    std::fprintf(stderr, "%s: %s\n", qPrintable(program), qPrintable(what));
     std::exit(2);
 }
 
+// Every box or dialog that would wait for an answer ends the run instead. A
+// benchmark that means to answer one (a login, a file to open) installs its
+// own interceptor after this.
+inline void refuseModals()
+{
+    SetMessageBoxInterceptor([](const MessageBoxRequest& box) {
+        stop(QStringLiteral("a message box would wait for an answer: \"%1\": %2").arg(box.caption, box.text));
+    });
+    SetLoginDialogInterceptor([](TLoginDialog& dialog) {
+        stop(QStringLiteral("a login would wait for an answer: %1").arg(dialog.DatabaseName->text()));
+    });
+    SetFileDialogInterceptor([](const TFileDialog&) -> std::optional<FileDialogChoice> {
+        stop(QStringLiteral("a file dialog would wait for an answer"));
+    });
+    SetPopupInterceptor([](TPopupMenu*, const QPoint&) { stop(QStringLiteral("a popup menu would wait for a choice")); });
+}
+
+// The program's window as it starts, with the program's engines and its user
+// side on the screen.
 inline void openWindow()
 {
+    refuseModals();
     Application->Initialize();
+    InstallSessionEngines({makeStandardEngine, makeServerEngine});
     InstallScreenSessionUser();
     Application->SetTitle(QStringLiteral("Velmora 1.0"));
     Application->CreateForm(Form1);
     Form1->show();
     if (!QTest::qWaitForWindowExposed(Form1))
-        stop("the window was not shown");
+        stop(QStringLiteral("the window was not shown"));
+}
+
+// The benchmarks' tables hold rows 1 to N named "name <id>": Ctrl+End must
+// have shown the last of them, whatever it took.
+inline void checkLastRow(const BrowseFigures& f, qint64 rows)
+{
+    const QString expected = QStringLiteral("%1 name %1").arg(rows);
+    if (f.lastLine != expected)
+        stop(QStringLiteral("Ctrl+End showed \"%1\", not the last row \"%2\"").arg(f.lastLine, expected));
 }
 
 inline void setStatement(const QString& text)
@@ -69,7 +111,7 @@ inline BrowseFigures browseResult()
     };
     f.firstScreen = ms(clickRun);
     if (!Form1->Query1->Active())
-        stop("the query did not open");
+        stop(QStringLiteral("the query did not open"));
     grid->setFocus();
     f.ctrlEnd = ms([&] { key(Qt::Key_End, Qt::ControlModifier); });
     const int last = Form1->Query1->WindowRowCount() - 1;
