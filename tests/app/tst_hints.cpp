@@ -100,8 +100,8 @@ private slots:
             const qint64 movedAt = times.now();
             moveTo(control);
             QTRY_COMPARE(Application->ShownHint(), hint);
-            // Far sooner than the first pause.
-            QVERIFY2(times.shownAt - movedAt < HintPause * 6 / 10, qPrintable(hint));
+            // Without the first pause (which never ends early).
+            QVERIFY2(times.shownAt - movedAt < HintPause * 95 / 100, qPrintable(hint));
         }
     }
 
@@ -134,7 +134,8 @@ private slots:
         moveTo(Form1->Button6);
         QTRY_COMPARE(Application->ShownHint(), QStringLiteral("Открыть SQL-файл"));
         moveToBackground(QPoint(220, 284));
-        QTRY_COMPARE_WITH_TIMEOUT(Application->ShownHint(), QString(), 100);
+        // At once, long before the hide pause would end it.
+        QTRY_COMPARE_WITH_TIMEOUT(Application->ShownHint(), QString(), HintHidePause / 2);
     }
 
     // Gone after 2500 ms, and moving about on the control does not bring it

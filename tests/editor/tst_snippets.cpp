@@ -377,10 +377,14 @@ private slots:
             QTest::keyClick(popup, Qt::Key(keys[next++]));
         });
         driver.start();
-        QTimer::singleShot(5000, this, [] {
+        // Only a guard against a menu left open; it ends with this test.
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, this, [] {
             while (QWidget* popup = QApplication::activePopupWidget())
                 popup->close();
         });
+        guard.start(30000);
         const QPoint global = memo()->viewport()->mapToGlobal(QPoint(20, 15));
         QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 15), global);
         QApplication::sendEvent(memo()->viewport(), &click);

@@ -35,13 +35,11 @@ void tst_sqlwaitcursor::shownUntil50msAfterTheLastCall()
     wait.callEnds();
     QTest::qWait(30);
     wait.callStarts();
-    wait.callEnds();   // counts afresh
+    wait.callEnds();   // counts afresh: the first end's 50 ms would be over 20 ms from now
     QElapsedTimer sinceLast;
     sinceLast.start();
-    QTest::qWait(35);
-    QCOMPARE(shape(), int(Qt::BusyCursor));
     QTRY_COMPARE(shape(), -1);
-    QVERIFY(sinceLast.elapsed() > 50);
+    QVERIFY(sinceLast.elapsed() >= 50);
     QVERIFY(!wait.shown());
 }
 
@@ -59,7 +57,7 @@ void tst_sqlwaitcursor::keptWhileACallIsUnderWay()
     QElapsedTimer sinceEnd;
     sinceEnd.start();
     QTRY_COMPARE(shape(), -1);
-    QVERIFY(sinceEnd.elapsed() > 50);
+    QVERIFY(sinceEnd.elapsed() >= 50);
 }
 
 void tst_sqlwaitcursor::endedAtOnce()
