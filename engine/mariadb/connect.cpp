@@ -13,12 +13,26 @@ const char* orNull(const QByteArray& text)
     return text.isEmpty() ? nullptr : text.constData();
 }
 
+constexpr const char* kCharset = "utf8mb4";
+
+void refuseLocalFiles(MYSQL* connection)
+{
+    const unsigned noLocalFiles = 0;
+    mysql_options(connection, MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
+}
+
+// The user's option files (my.cnf in the system's places and ~/.my.cnf, the
+// groups [client], [client-server] and [client-mariadb]) are read by the
+// library as the connect starts, as the mariadb client reads them. What the
+// data source names goes to the connect as its arguments, which win over the
+// files; the files' own settings win over options set here, so what the
+// program relies on is set again once connected (mariaConnect).
 void setOptions(MYSQL* connection, const MariaTarget& target)
 {
     mysql_options(connection, MYSQL_OPT_NONBLOCK, nullptr);
-    mysql_options(connection, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    const unsigned noLocalFiles = 0;
-    mysql_options(connection, MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
+    mysql_options(connection, MYSQL_READ_DEFAULT_GROUP, "client");
+    mysql_options(connection, MYSQL_SET_CHARSET_NAME, kCharset);
+    refuseLocalFiles(connection);
     static const QByteArray writeTimeout =
         "SET SESSION net_write_timeout = " + QByteArray::number(kMariaWriteTimeoutSeconds);
     mysql_options(connection, MYSQL_INIT_COMMAND, writeTimeout.constData());
@@ -42,6 +56,25 @@ void setOptions(MYSQL* connection, const MariaTarget& target)
     }
 }
 
+// Awaits a call of the connect under way (status), asking check; a stop or
+// the cap lets the connection's call go and raises.
+void awaitConnecting(MYSQL* connection, WorkCheck& check, const QElapsedTimer& clock, int capMs,
+                     const MariaLink::Continue& cont, int status)
+{
+    MariaWait wait(connection, status);
+    while (wait.status()) {
+        if (!check.keepGoing(WorkStage::Connecting, 0)) {
+            mariaLetGo(connection, wait.status(), cont);
+            throw mariaStoppedByDriver();
+        }
+        if (capMs > 0 && clock.elapsed() >= capMs) {
+            mariaLetGo(connection, wait.status(), cont);
+            throw mariaFailure(2013, "HY000", QStringLiteral("The server did not answer in time"));
+        }
+        wait.step(cont, MariaLink::kPollMs);
+    }
+}
+
 }  // namespace
 
 st_mysql* mariaConnect(const MariaTarget& target, WorkCheck& check, const QString& alias, int capMs)
@@ -54,25 +87,31 @@ st_mysql* mariaConnect(const MariaTarget& target, WorkCheck& check, const QStrin
     const MariaLink::Continue cont = [&](int ready) { return mysql_real_connect_cont(&connected, connection, ready); };
     QElapsedTimer clock;
     clock.start();
-    MariaWait wait(connection, mysql_real_connect_start(&connected, connection, orNull(target.host), orNull(target.user),
-                                                        target.hasPassword ? target.password.constData() : nullptr,
-                                                        orNull(target.database), target.port,
-                                                        orNull(target.socket), 0));
-    while (wait.status()) {
-        if (!check.keepGoing(WorkStage::Connecting, 0)) {
-            mariaLetGo(connection, wait.status(), cont);
-            throw mariaStoppedByDriver();
-        }
-        if (capMs > 0 && clock.elapsed() >= capMs) {
-            mariaLetGo(connection, wait.status(), cont);
-            throw mariaFailure(2013, "HY000", QStringLiteral("The server did not answer in time"));
-        }
-        wait.step(cont, MariaLink::kPollMs);
-    }
+    awaitConnecting(connection, check, clock, capMs, cont,
+                    mysql_real_connect_start(&connected, connection, orNull(target.host), orNull(target.user),
+                                             target.hasPassword ? target.password.constData() : nullptr,
+                                             orNull(target.database), target.port, orNull(target.socket), 0));
     if (!connected) {
         const EDBEngineError failure = mariaConnectError(connection, alias);
         mysql_close(connection);
         throw failure;
+    }
+    // An option file may have named another character set or let the server
+    // ask for local files.
+    refuseLocalFiles(connection);
+    if (qstrcmp(mysql_character_set_name(connection), kCharset) != 0) {
+        int failed = 0;
+        const MariaLink::Continue charsetCont = [&](int ready) {
+            return mysql_set_character_set_cont(&failed, connection, ready);
+        };
+        // A stop or the cap lets the connection go (mariaLetGo).
+        awaitConnecting(connection, check, clock, capMs, charsetCont,
+                        mysql_set_character_set_start(&failed, connection, kCharset));
+        if (failed) {
+            const EDBEngineError failure = mariaConnectError(connection, alias);
+            mysql_close(connection);
+            throw failure;
+        }
     }
     return connection;
 }

@@ -10,7 +10,10 @@
 #include "query/session.h"
 #include "query/silentuser.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+#include <vector>
 
 namespace {
 
@@ -81,6 +84,52 @@ private slots:
         QCOMPARE(seen, outcomes);
         // Asked with the data source's user, only in runs without a login kept.
         QCOMPARE(user.asked, QStringList(asks, QStringLiteral("velmora_maria:velmora")));
+    }
+
+    // The password kept in ~/.my.cnf, as the mariadb client keeps it, logs
+    // in without the dialog; the data source's user and database win over
+    // the file's, and a character set the file names does not change the
+    // one the program speaks. The dialog used to be asked.
+    void optionFilesRead_data()
+    {
+        QTest::addColumn<QByteArray>("group");
+        QTest::newRow("[client]") << QByteArray("client");
+        QTest::newRow("[client-server]") << QByteArray("client-server");
+        QTest::newRow("[client-mariadb]") << QByteArray("client-mariadb");
+    }
+
+    void optionFilesRead()
+    {
+        QFETCH(QByteArray, group);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QFile file(home.filePath(QStringLiteral(".my.cnf")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[" + group + "]\npassword=" + qgetenv("VELMORA_TEST_MARIADB_PASSWORD")
+                   + "\nuser=nobody\ndatabase=depot\ndefault-character-set=latin1\n");
+        file.close();
+        const QByteArray previousHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        const auto restore = qScopeGuard([&] { qputenv("HOME", previousHome); });
+
+        ScriptedUser user;
+        TSession session(makeStandardEngine(), makeServerEngine(), user, user, user);
+        std::vector<Row> rows;
+        try {
+            Connection& connection = session.aliasConnection(QStringLiteral("velmora_maria"));
+            auto statement = connection.prepare("SELECT CURRENT_USER(), DATABASE(), @@character_set_client, "
+                                                "@@character_set_results");
+            auto cursor = statement->execute();
+            QVERIFY(cursor);
+            QCOMPARE(cursor->fetch(0, 1, rows), 1);
+        } catch (const EDBEngineError& e) {
+            QFAIL(qPrintable(e.Message()));
+        }
+        QCOMPARE(user.asked, QStringList());
+        QStringList seen;
+        for (const Value& value : rows.at(0))
+            seen << QString::fromUtf8(value.bytes);
+        QCOMPARE(seen, (QStringList{"velmora@127.0.0.1", "shop", "utf8mb4", "utf8mb4"}));
     }
 };
 
