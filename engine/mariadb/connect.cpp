@@ -4,7 +4,9 @@
 #include "link.h"
 
 #include <QElapsedTimer>
+#include <QStringList>
 #include <mysql.h>
+#include <tuple>
 
 namespace {
 
@@ -56,6 +58,35 @@ void setOptions(MYSQL* connection, const MariaTarget& target)
     }
 }
 
+// The data source's TLS keys that the option files replaced, as the files
+// name them; empty when none was. The files are read as the connect starts,
+// over the options set before it, and a file may weaken what the data
+// source asks for (ssl-verify-server-cert=0): such a connection is not used.
+QStringList tlsKeysOverridden(MYSQL* connection, const MariaTarget& target)
+{
+    QStringList overridden;
+    const std::tuple<mysql_option, const QByteArray*, const char*> texts[] = {
+        {MYSQL_OPT_SSL_KEY, &target.sslKey, "ssl-key"},          {MYSQL_OPT_SSL_CERT, &target.sslCert, "ssl-cert"},
+        {MYSQL_OPT_SSL_CA, &target.sslCa, "ssl-ca"},             {MYSQL_OPT_SSL_CAPATH, &target.sslCaPath, "ssl-capath"},
+        {MYSQL_OPT_SSL_CIPHER, &target.sslCipher, "ssl-cipher"},
+    };
+    for (const auto& [option, value, name] : texts) {
+        const char* held = nullptr;
+        if (!value->isEmpty() && (mysql_get_optionv(connection, option, &held) != 0 || *value != held))
+            overridden << QString::fromLatin1(name);
+    }
+    const std::tuple<mysql_option, bool, const char*> switches[] = {
+        {MYSQL_OPT_SSL_VERIFY_SERVER_CERT, target.sslVerify, "ssl-verify-server-cert"},
+        {MYSQL_OPT_SSL_ENFORCE, target.forceTls, "ssl-enforce"},
+    };
+    for (const auto& [option, wanted, name] : switches) {
+        my_bool held = 0;
+        if (wanted && (mysql_get_optionv(connection, option, &held) != 0 || !held))
+            overridden << QString::fromLatin1(name);
+    }
+    return overridden;
+}
+
 // Awaits a call of the connect under way (status), asking check; a stop or
 // the cap lets the connection's call go and raises.
 void awaitConnecting(MYSQL* connection, WorkCheck& check, const QElapsedTimer& clock, int capMs,
@@ -95,6 +126,14 @@ st_mysql* mariaConnect(const MariaTarget& target, WorkCheck& check, const QStrin
         const EDBEngineError failure = mariaConnectError(connection, alias);
         mysql_close(connection);
         throw failure;
+    }
+    const QStringList overridden = tlsKeysOverridden(connection, target);
+    if (!overridden.isEmpty()) {
+        mysql_close(connection);
+        throw mariaFailure(2026, "HY000",
+                           QStringLiteral("The MariaDB option files set %1 against the data source's TLS settings; "
+                                          "not connected")
+                               .arg(overridden.join(QStringLiteral(", "))));
     }
     // An option file may have named another character set or let the server
     // ask for local files.

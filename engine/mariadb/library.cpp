@@ -95,4 +95,13 @@ VELMORA_MARIA(int, mysql_free_result_start, (MYSQL_RES* result), (result))
 VELMORA_MARIA(void, mysql_free_result, (MYSQL_RES* result), (result))
 VELMORA_MARIA(int, mysql_free_result_cont, (MYSQL_RES* result, int status), (result, status))
 
+// Variadic in the library: called as such, with the one argument the program
+// passes.
+static const std::size_t mysql_get_optionvIndex = library().addFunction("mysql_get_optionv");
+int mysql_get_optionv(MYSQL* mysql, enum mysql_option option, void* arg, ...)
+{
+    using Function = int (*)(MYSQL*, enum mysql_option, void*, ...);
+    return reinterpret_cast<Function>(library().function(mysql_get_optionvIndex))(mysql, option, arg);
+}
+
 }  // extern "C"

@@ -131,6 +131,44 @@ private slots:
             seen << QString::fromUtf8(value.bytes);
         QCOMPARE(seen, (QStringList{"velmora@127.0.0.1", "shop", "utf8mb4", "utf8mb4"}));
     }
+
+    // A file that turns off the certificate check the data source asks for
+    // would have the connection made unchecked, and unencrypted on a server
+    // without TLS: such a connection is refused.
+    void optionFilesMayNotWeakenTls()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QFile file(home.filePath(QStringLiteral(".my.cnf")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[client]\npassword=" + qgetenv("VELMORA_TEST_MARIADB_PASSWORD") + "\nssl-verify-server-cert=0\n");
+        file.close();
+        QFile sources(home.filePath(QStringLiteral("odbc.ini")));
+        QVERIFY(sources.open(QIODevice::WriteOnly));
+        sources.write("[velmora_maria_checked]\nDriver = MariaDB Unicode\nServer = 127.0.0.1\nPort = "
+                      + qgetenv("VELMORA_TEST_MARIADB_PORT") + "\nDatabase = shop\nUser = velmora\nSSLVerify = 1\n");
+        sources.close();
+        const QByteArray previousHome = qgetenv("HOME");
+        const QByteArray previousSources = qgetenv("ODBCINI");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qputenv("ODBCINI", QFile::encodeName(sources.fileName()));
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", previousHome);
+            qputenv("ODBCINI", previousSources);
+        });
+
+        ScriptedUser user;
+        TSession session(makeStandardEngine(), makeServerEngine(), user, user, user);
+        QString failure;
+        try {
+            session.aliasConnection(QStringLiteral("velmora_maria_checked"));
+        } catch (const EDBEngineError& e) {
+            failure = e.Message();
+        }
+        QVERIFY2(failure.contains(QStringLiteral("option files set ssl-verify-server-cert against the data "
+                                                 "source's TLS settings")),
+                 qPrintable(failure));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_marialogin)
