@@ -132,6 +132,39 @@ private slots:
         QCOMPARE(seen, (QStringList{"velmora@127.0.0.1", "shop", "utf8mb4", "utf8mb4"}));
     }
 
+    // A file that lets the server ask for local files does not: the
+    // server's request for one is refused by the library.
+    void optionFilesMayNotAllowLocalFiles()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QFile file(home.filePath(QStringLiteral(".my.cnf")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[client]\npassword=" + qgetenv("VELMORA_TEST_MARIADB_PASSWORD") + "\nlocal-infile=1\n");
+        file.close();
+        QFile local(home.filePath(QStringLiteral("rows.txt")));
+        QVERIFY(local.open(QIODevice::WriteOnly));
+        local.write("secret\n");
+        local.close();
+        const QByteArray previousHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        const auto restore = qScopeGuard([&] { qputenv("HOME", previousHome); });
+
+        ScriptedUser user;
+        TSession session(makeStandardEngine(), makeServerEngine(), user, user, user);
+        QString failure;
+        try {
+            Connection& connection = session.aliasConnection(QStringLiteral("velmora_maria"));
+            connection.prepare("CREATE TABLE IF NOT EXISTS local_rows(line TEXT)")->execute();
+            connection.prepare("LOAD DATA LOCAL INFILE '" + QFile::encodeName(local.fileName())
+                               + "' INTO TABLE local_rows")
+                ->execute();
+        } catch (const EDBEngineError& e) {
+            failure = e.Message();
+        }
+        QVERIFY2(failure.contains(QStringLiteral("forbidden"), Qt::CaseInsensitive), qPrintable(failure));
+    }
+
     // A file that turns off the certificate check the data source asks for
     // would have the connection made unchecked, and unencrypted on a server
     // without TLS: such a connection is refused.
