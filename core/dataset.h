@@ -5,8 +5,11 @@
 
 #include "textsource.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <optional>
 
 class TField {
 public:
@@ -58,6 +61,20 @@ public:
         return WholeTextSource(CellText(windowRow, field));
     }
 
+    // A cell's whole value as the engine holds it, for the clipboard: a long
+    // text whole, a number exact, a null as nothing. Raises, decoding
+    // nothing, when the value's text would pass limitBytes of UTF-8.
+    virtual QString CellValue(int windowRow, int field, qint64 limitBytes) const;
+
+    // The whole result as tab-separated text (tabseparated.h): a title line
+    // of the fields' names, then every row, with the fields in the order
+    // given and each value as CellValue gives it. The rows are read as the
+    // move to the last row reads them, as work the user can stop: a stopped
+    // read gives nullopt and leaves the window as it was. Raises once the
+    // text would pass limitBytes, reading no further; a dataset that cannot
+    // read its whole result raises too.
+    virtual std::optional<QByteArray> ResultText(const QList<int>& fields, qint64 limitBytes);
+
     // Moves; each stops at the first and the last row and never adds one.
     virtual void MoveBy(int rows) = 0;
     virtual void First() = 0;
@@ -74,3 +91,6 @@ signals:
     void activeChanged();   // opened or closed
     void windowChanged();   // after every move and whenever the window's rows are replaced
 };
+
+// The failure's text when a copy would pass limitBytes.
+QString CopyRefusal(qint64 limitBytes);

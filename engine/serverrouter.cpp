@@ -56,6 +56,33 @@ std::unique_ptr<Connection> ServerRouter::connectStandard()
     return m_pg->connectStandard();
 }
 
+// An alias that names neither a service nor a data source is a database on
+// libpq's default server; when that fails, a mistyped alias would read as a
+// database the server does not know or a password it wants, so the failure
+// says first what was looked up. A stop and a missing library say their own.
+std::unique_ptr<ServerConnection> ServerRouter::connectDefaultServerDatabase(const QString& alias,
+                                                                             const DatabaseLogin* login)
+{
+    const auto explained = [&alias](const EDBEngineError& failure) {
+        const QString lookedUp = QStringLiteral("No libpq service and no ODBC data source is named \"%1\"; the "
+                                                "default PostgreSQL server, asked for a database of that name, "
+                                                "answered:")
+                                     .arg(alias);
+        return EDBEngineError(failure.ErrorCode(), lookedUp, {{failure.Message(), QString()}});
+    };
+    try {
+        return m_pg->connectDatabase(alias, login);
+    } catch (const EStopped&) {
+        throw;
+    } catch (const ELoginFailure& failure) {
+        throw ELoginFailure(explained(failure), failure.PasswordNeeded(), failure.User());
+    } catch (const EDBEngineError& failure) {
+        if (failure.ErrorCode() == kEngineLibraryMissing)
+            throw;
+        throw explained(failure);
+    }
+}
+
 std::unique_ptr<ServerConnection> ServerRouter::connectDatabase(const QString& alias, const DatabaseLogin* login)
 {
     share();
@@ -74,7 +101,7 @@ std::unique_ptr<ServerConnection> ServerRouter::connectDatabase(const QString& a
         // A data source of any other driver: through its ODBC driver.
         if (odbcinstaller::isDataSource(alias))
             return m_odbc->connectDatabase(alias, login);
-        break;
+        return connectDefaultServerDatabase(alias, login);
     case AliasTarget::PgService:
         break;
     }

@@ -27,6 +27,7 @@ public:
 
 private:
     void share();
+    std::unique_ptr<ServerConnection> connectDefaultServerDatabase(const QString& alias, const DatabaseLogin* login);
 
     std::unique_ptr<PgEngine> m_pg;
     std::unique_ptr<MariaEngine> m_maria;

@@ -6,6 +6,7 @@
 #include "dispatch.h"
 #include "gridcelleditor.h"
 #include "gridtitlebar.h"
+#include "core/tabseparated.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -33,7 +34,8 @@ TDBGrid::TDBGrid(QWidget* parent)
       m_titles(new GridTitleModel(this)),
       m_titleBar(new GridTitleBar(this)),
       m_corner(new IndicatorTitle(this)),
-      m_editor(new GridCellEditor(viewport()))
+      m_editor(new GridCellEditor(viewport())),
+      m_copyLimit(TabSeparatedText::kClipboardLimit)
 {
     setFocusPolicy(Qt::StrongFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -76,6 +76,11 @@ public:
     // as another number; other text is cut at the cell's edge.
     QString DrawnText(const GridCell& cell) const;
 
+    // The most text a copy puts on the clipboard, in bytes of UTF-8; a copy
+    // whose text would pass it is refused, the clipboard left as it was.
+    qint64 CopyLimit() const { return m_copyLimit; }
+    void SetCopyLimit(qint64 bytes) { m_copyLimit = bytes; }
+
     GridTitleBar* TitleBar() const { return m_titleBar; }
     bool EditorMode() const;
     GridCellEditor* InplaceEditor() const { return m_editor; }
@@ -120,6 +125,10 @@ private:
     int lineAt(int y) const;             // data line under a viewport y; -1 none
     QList<int> tabStops() const;
 
+    // Copies to the clipboard (dbgridcopy.cpp), through Dispatch.
+    void copyCell();
+    void copyResult();
+
     // The in-place editor.
     void showEditor(QChar typed = QChar());
     void hideEditor();
@@ -143,4 +152,5 @@ private:
     int m_hOffset = 0;                   // pixels the data columns are scrolled left
     int m_wheelDelta = 0;
     bool m_syncingScrollBars = false;
+    qint64 m_copyLimit;
 };

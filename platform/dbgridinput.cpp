@@ -136,6 +136,8 @@ void TDBGrid::perform(gridkeys::Action action, QChar typed)
     case Action::OpenEditor: return showEditor();
     case Action::CloseEditor: return hideEditor();
     case Action::TypeChar: return m_editor->isVisible() ? m_editor->refuseChar(typed) : showEditor(typed);
+    case Action::CopyCell: return copyCell();
+    case Action::CopyResult: return copyResult();
     }
 }
 

@@ -20,9 +20,11 @@ Action tabAction(const QKeyEvent& key, Qt::KeyboardModifiers mods, Target target
 
 // Keys whose meaning differs between the grid and the editor: without Ctrl,
 // Home, End and the arrows across move along the text in the editor.
-Action targetAction(int key, bool ctrl, Target target)
+Action targetAction(int key, Qt::KeyboardModifiers mods, Target target)
 {
     const bool grid = target == Target::Grid;
+    const bool ctrl = mods & Qt::ControlModifier;
+    const bool shift = mods & Qt::ShiftModifier;
     switch (key) {
     case Qt::Key_Home:
         return ctrl ? Action::FirstRow : grid ? Action::Home : Action::None;
@@ -39,7 +41,15 @@ Action targetAction(int key, bool ctrl, Target target)
         return grid ? Action::OpenEditor : Action::CloseEditor;
     case Qt::Key_F2:
         return grid ? Action::OpenEditor : Action::None;
+    // The editor's own copy keys stay the editor's.
+    case Qt::Key_C:
+        if (!ctrl || !grid)
+            return Action::None;
+        return shift ? Action::CopyResult : Action::CopyCell;
     case Qt::Key_Insert:
+        if (ctrl && !shift)
+            return grid ? Action::CopyCell : Action::None;
+        return grid ? Action::Nothing : Action::None;
     case Qt::Key_Delete:
         return grid ? Action::Nothing : Action::None;
     default:
@@ -67,7 +77,7 @@ Action actionOf(const QKeyEvent& key, Target target)
     default:
         break;
     }
-    const Action action = targetAction(key.key(), mods & Qt::ControlModifier, target);
+    const Action action = targetAction(key.key(), mods, target);
     if (action != Action::None)
         return action;
     if (!typedChar(key).isNull() && !(mods & (Qt::ControlModifier | Qt::AltModifier)))

@@ -31,6 +31,8 @@ enum class Action {
     OpenEditor,
     CloseEditor,
     TypeChar,         // a printable character: refused by the editor, which it opens
+    CopyCell,         // the current cell's whole value to the clipboard
+    CopyResult,       // the whole result, with a title line, to the clipboard
 };
 Q_ENUM_NS(Action)
 

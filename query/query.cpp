@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "fieldnames.h"
+#include "copiedvalue.h"
 #include "markerpass.h"
 #include "resultfield.h"
 #include "rowwindow.h"
@@ -9,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/engineerror.h"
 #include "core/codepage.h"
+#include "core/tabseparated.h"
 #include "engine/sqltext/nulcharacter.h"
 #include "engine/routingconnection.h"
 
@@ -211,6 +213,72 @@ TextSourcePtr TQuery::CellSource(int windowRow, int field) const
 {
     const Value* value = cellValue(windowRow, field);
     return value ? m_fields[size_t(field)]->Source(*value) : WholeTextSource(QString());
+}
+
+QString TQuery::CellValue(int windowRow, int field, qint64 limitBytes) const
+{
+    const Value* value = cellValue(windowRow, field);
+    if (!value)
+        return QString();
+    if (CopiedValueBytes(*value) > limitBytes)
+        throw EDatabaseError(CopyRefusal(limitBytes));
+    return CopiedValue(*value);
+}
+
+std::optional<QByteArray> TQuery::ResultText(const QList<int>& fields, qint64 limitBytes)
+{
+    if (!m_window || m_busy)
+        return std::nullopt;
+    QStringList titles;
+    for (int field : fields) {
+        if (field < 0 || field >= FieldCount())
+            return std::nullopt;
+        titles << m_fields[size_t(field)]->FieldName;
+    }
+    TabSeparatedText text(limitBytes);
+    if (!text.addRow(titles))
+        throw EDatabaseError(CopyRefusal(limitBytes));
+    bool read = false;
+    readRows([&] { read = readResult(fields, text); });
+    // A window size the grid asked for meanwhile has been taken.
+    emit windowChanged();
+    return read ? std::optional<QByteArray>(text.takeText()) : std::nullopt;
+}
+
+// Through the cursor, as a move to the last row reads: the rows kept so far
+// from where they are kept, the rest from the engine, which asks whether to
+// go on as it reads; between batches the question is asked here too, so
+// that rows read again from where they are kept can be stopped as well.
+bool TQuery::readResult(const QList<int>& fields, TabSeparatedText& text)
+{
+    constexpr int kBatch = 1000;
+    WorkCheck& check = *DefaultSession().StandardEngine().workCheck;
+    static const Value null;
+    std::vector<Row> rows;
+    QStringList line;
+    for (qint64 first = 0;; first += kBatch) {
+        if (!check.keepGoing(WorkStage::Reading, m_cursor->rowsReadFromEngine()))
+            return false;
+        rows.clear();
+        const int got = m_cursor->fetch(first, kBatch, rows);
+        for (const Row& row : rows) {
+            line.clear();
+            qint64 bytes = text.text().size();
+            for (int field : fields) {
+                const size_t column = size_t(m_fieldColumn[size_t(field)]);
+                const Value& value = column < row.size() ? row[column] : null;
+                // Before the value is decoded: it may be larger than the limit itself.
+                bytes += CopiedValueBytes(value) + 1;
+                if (bytes > text.limit())
+                    throw EDatabaseError(CopyRefusal(text.limit()));
+                line << CopiedValue(value);
+            }
+            if (!text.addRow(line))
+                throw EDatabaseError(CopyRefusal(text.limit()));
+        }
+        if (got < kBatch)
+            return true;
+    }
 }
 
 // The one line of an empty result holds a null in every field.

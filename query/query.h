@@ -15,6 +15,7 @@ struct Value;
 class ResultField;
 class RowWindow;
 class Statement;
+class TabSeparatedText;
 
 // A parameter found by the marker pass: a name and never a value.
 struct TParam {
@@ -66,6 +67,8 @@ public:
     QString CellText(int windowRow, int field) const override;
     QString CellTextStart(int windowRow, int field, qsizetype maxChars) const override;
     TextSourcePtr CellSource(int windowRow, int field) const override;
+    QString CellValue(int windowRow, int field, qint64 limitBytes) const override;
+    std::optional<QByteArray> ResultText(const QList<int>& fields, qint64 limitBytes) override;
     void MoveBy(int rows) override;
     void First() override;
     void Last() override;
@@ -85,6 +88,9 @@ private:
     // window then being as it was.
     bool readRows(const std::function<void()>& move);
     void release();
+    // ResultText's reading: every row from the first, a batch at a time,
+    // into text; false when the user stopped it.
+    bool readResult(const QList<int>& fields, TabSeparatedText& text);
     // The value of a cell of the window; nullptr where no cell is.
     const Value* cellValue(int windowRow, int field) const;
     QString prefixed(const QString& message) const;

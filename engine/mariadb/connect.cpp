@@ -4,7 +4,9 @@
 #include "link.h"
 
 #include <QElapsedTimer>
+#include <QStringList>
 #include <mysql.h>
+#include <tuple>
 
 namespace {
 
@@ -13,12 +15,26 @@ const char* orNull(const QByteArray& text)
     return text.isEmpty() ? nullptr : text.constData();
 }
 
+constexpr const char* kCharset = "utf8mb4";
+
+void refuseLocalFiles(MYSQL* connection)
+{
+    const unsigned noLocalFiles = 0;
+    mysql_options(connection, MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
+}
+
+// The user's option files (my.cnf in the system's places and ~/.my.cnf, the
+// groups [client], [client-server] and [client-mariadb]) are read by the
+// library as the connect starts, as the mariadb client reads them. What the
+// data source names goes to the connect as its arguments, which win over the
+// files; the files' own settings win over options set here, so what the
+// program relies on is set again once connected (mariaConnect).
 void setOptions(MYSQL* connection, const MariaTarget& target)
 {
     mysql_options(connection, MYSQL_OPT_NONBLOCK, nullptr);
-    mysql_options(connection, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    const unsigned noLocalFiles = 0;
-    mysql_options(connection, MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
+    mysql_options(connection, MYSQL_READ_DEFAULT_GROUP, "client");
+    mysql_options(connection, MYSQL_SET_CHARSET_NAME, kCharset);
+    refuseLocalFiles(connection);
     static const QByteArray writeTimeout =
         "SET SESSION net_write_timeout = " + QByteArray::number(kMariaWriteTimeoutSeconds);
     mysql_options(connection, MYSQL_INIT_COMMAND, writeTimeout.constData());
@@ -42,6 +58,54 @@ void setOptions(MYSQL* connection, const MariaTarget& target)
     }
 }
 
+// The data source's TLS keys that the option files replaced, as the files
+// name them; empty when none was. The files are read as the connect starts,
+// over the options set before it, and a file may weaken what the data
+// source asks for (ssl-verify-server-cert=0): such a connection is not used.
+QStringList tlsKeysOverridden(MYSQL* connection, const MariaTarget& target)
+{
+    QStringList overridden;
+    const std::tuple<mysql_option, const QByteArray*, const char*> texts[] = {
+        {MYSQL_OPT_SSL_KEY, &target.sslKey, "ssl-key"},          {MYSQL_OPT_SSL_CERT, &target.sslCert, "ssl-cert"},
+        {MYSQL_OPT_SSL_CA, &target.sslCa, "ssl-ca"},             {MYSQL_OPT_SSL_CAPATH, &target.sslCaPath, "ssl-capath"},
+        {MYSQL_OPT_SSL_CIPHER, &target.sslCipher, "ssl-cipher"},
+    };
+    for (const auto& [option, value, name] : texts) {
+        const char* held = nullptr;
+        if (!value->isEmpty() && (mysql_get_optionv(connection, option, &held) != 0 || *value != held))
+            overridden << QString::fromLatin1(name);
+    }
+    const std::tuple<mysql_option, bool, const char*> switches[] = {
+        {MYSQL_OPT_SSL_VERIFY_SERVER_CERT, target.sslVerify, "ssl-verify-server-cert"},
+        {MYSQL_OPT_SSL_ENFORCE, target.forceTls, "ssl-enforce"},
+    };
+    for (const auto& [option, wanted, name] : switches) {
+        my_bool held = 0;
+        if (wanted && (mysql_get_optionv(connection, option, &held) != 0 || !held))
+            overridden << QString::fromLatin1(name);
+    }
+    return overridden;
+}
+
+// Awaits a call of the connect under way (status), asking check; a stop or
+// the cap lets the connection's call go and raises.
+void awaitConnecting(MYSQL* connection, WorkCheck& check, const QElapsedTimer& clock, int capMs,
+                     const MariaLink::Continue& cont, int status)
+{
+    MariaWait wait(connection, status);
+    while (wait.status()) {
+        if (!check.keepGoing(WorkStage::Connecting, 0)) {
+            mariaLetGo(connection, wait.status(), cont);
+            throw mariaStoppedByDriver();
+        }
+        if (capMs > 0 && clock.elapsed() >= capMs) {
+            mariaLetGo(connection, wait.status(), cont);
+            throw mariaFailure(2013, "HY000", QStringLiteral("The server did not answer in time"));
+        }
+        wait.step(cont, MariaLink::kPollMs);
+    }
+}
+
 }  // namespace
 
 st_mysql* mariaConnect(const MariaTarget& target, WorkCheck& check, const QString& alias, int capMs)
@@ -54,25 +118,39 @@ st_mysql* mariaConnect(const MariaTarget& target, WorkCheck& check, const QStrin
     const MariaLink::Continue cont = [&](int ready) { return mysql_real_connect_cont(&connected, connection, ready); };
     QElapsedTimer clock;
     clock.start();
-    MariaWait wait(connection, mysql_real_connect_start(&connected, connection, orNull(target.host), orNull(target.user),
-                                                        target.hasPassword ? target.password.constData() : nullptr,
-                                                        orNull(target.database), target.port,
-                                                        orNull(target.socket), 0));
-    while (wait.status()) {
-        if (!check.keepGoing(WorkStage::Connecting, 0)) {
-            mariaLetGo(connection, wait.status(), cont);
-            throw mariaStoppedByDriver();
-        }
-        if (capMs > 0 && clock.elapsed() >= capMs) {
-            mariaLetGo(connection, wait.status(), cont);
-            throw mariaFailure(2013, "HY000", QStringLiteral("The server did not answer in time"));
-        }
-        wait.step(cont, MariaLink::kPollMs);
-    }
+    awaitConnecting(connection, check, clock, capMs, cont,
+                    mysql_real_connect_start(&connected, connection, orNull(target.host), orNull(target.user),
+                                             target.hasPassword ? target.password.constData() : nullptr,
+                                             orNull(target.database), target.port, orNull(target.socket), 0));
     if (!connected) {
         const EDBEngineError failure = mariaConnectError(connection, alias);
         mysql_close(connection);
         throw failure;
+    }
+    const QStringList overridden = tlsKeysOverridden(connection, target);
+    if (!overridden.isEmpty()) {
+        mysql_close(connection);
+        throw mariaFailure(2026, "HY000",
+                           QStringLiteral("The MariaDB option files set %1 against the data source's TLS settings; "
+                                          "not connected")
+                               .arg(overridden.join(QStringLiteral(", "))));
+    }
+    // An option file may have named another character set or let the server
+    // ask for local files.
+    refuseLocalFiles(connection);
+    if (qstrcmp(mysql_character_set_name(connection), kCharset) != 0) {
+        int failed = 0;
+        const MariaLink::Continue charsetCont = [&](int ready) {
+            return mysql_set_character_set_cont(&failed, connection, ready);
+        };
+        // A stop or the cap lets the connection go (mariaLetGo).
+        awaitConnecting(connection, check, clock, capMs, charsetCont,
+                        mysql_set_character_set_start(&failed, connection, kCharset));
+        if (failed) {
+            const EDBEngineError failure = mariaConnectError(connection, alias);
+            mysql_close(connection);
+            throw failure;
+        }
     }
     return connection;
 }

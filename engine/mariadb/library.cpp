@@ -55,6 +55,9 @@ VELMORA_MARIA(int, mysql_real_connect_start,
               (ret, mysql, host, user, passwd, db, port, unix_socket, clientflag))
 VELMORA_MARIA(int, mysql_real_connect_cont, (MYSQL** ret, MYSQL* mysql, int status), (ret, mysql, status))
 VELMORA_MARIA(my_socket, mysql_get_socket, (MYSQL* mysql), (mysql))
+VELMORA_MARIA(const char*, mysql_character_set_name, (MYSQL* mysql), (mysql))
+VELMORA_MARIA(int, mysql_set_character_set_start, (int* ret, MYSQL* mysql, const char* csname), (ret, mysql, csname))
+VELMORA_MARIA(int, mysql_set_character_set_cont, (int* ret, MYSQL* mysql, int status), (ret, mysql, status))
 VELMORA_MARIA(unsigned int, mysql_get_timeout_value_ms, (const MYSQL* mysql), (mysql))
 VELMORA_MARIA(unsigned long, mysql_thread_id, (MYSQL* mysql), (mysql))
 VELMORA_MARIA(unsigned int, mysql_errno, (MYSQL* mysql), (mysql))
@@ -91,5 +94,14 @@ VELMORA_MARIA(int, mysql_fetch_row_cont, (MYSQL_ROW* ret, MYSQL_RES* result, int
 VELMORA_MARIA(int, mysql_free_result_start, (MYSQL_RES* result), (result))
 VELMORA_MARIA(void, mysql_free_result, (MYSQL_RES* result), (result))
 VELMORA_MARIA(int, mysql_free_result_cont, (MYSQL_RES* result, int status), (result, status))
+
+// Variadic in the library: called as such, with the one argument the program
+// passes.
+static const std::size_t mysql_get_optionvIndex = library().addFunction("mysql_get_optionv");
+int mysql_get_optionv(MYSQL* mysql, enum mysql_option option, void* arg, ...)
+{
+    using Function = int (*)(MYSQL*, enum mysql_option, void*, ...);
+    return reinterpret_cast<Function>(library().function(mysql_get_optionvIndex))(mysql, option, arg);
+}
 
 }  // extern "C"

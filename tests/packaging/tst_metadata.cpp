@@ -95,6 +95,10 @@ private slots:
         QTest::newRow("service file variable") << QStringLiteral("PGSERVICEFILE");
         QTest::newRow("system service file") << QStringLiteral("/etc/postgresql-common/pg_service.conf");
         QTest::newRow("password file") << QStringLiteral("~/.pgpass");
+        QTest::newRow("MariaDB and MySQL") << QStringLiteral("PostgreSQL, MariaDB or MySQL database");
+        QTest::newRow("ODBC data sources") << QStringLiteral("or of another ODBC data source");
+        QTest::newRow("data source file") << QStringLiteral("~/.odbc.ini");
+        QTest::newRow("MariaDB option file") << QStringLiteral("~/.my.cnf");
     }
 
     void manPageTells()
@@ -102,6 +106,15 @@ private slots:
         QFETCH(QString, text);
         const QString page = renderedManPage().simplified();
         QVERIFY2(page.contains(text), qPrintable(page));
+    }
+
+    // What software centres show names every way to a database.
+    void metainfoNamesEveryRoute()
+    {
+        const QString text = readAll(kMetainfo).simplified();
+        for (const QString& route : {QStringLiteral("SQLite"), QStringLiteral("PostgreSQL"), QStringLiteral("MariaDB"),
+                                     QStringLiteral("MySQL"), QStringLiteral("ODBC data sources")})
+            QVERIFY2(text.contains(route), qPrintable(route));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "commandrun.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -118,8 +119,48 @@ private slots:
                  QStringLiteral("tool for writing SQL statements and browsing their results\n"
                                 " One window with an SQL editor, a snippet menu of keywords, operators, statement "
                                 "skeletons and functions, and a read-only result grid that browses any size of result "
-                                "while holding only the visible rows. Statements run on a standard SQLite database or "
-                                "on PostgreSQL databases named by aliases."));
+                                "while holding only the visible rows. Statements run on a standard SQLite database or, "
+                                "named by aliases, on PostgreSQL databases, on MariaDB and MySQL databases and on the "
+                                "databases of other ODBC data sources."));
+    }
+
+    // Every library an engine loads at its first use (EngineLibrary, named
+    // in its loader's source) comes with the package: Depends or Recommends
+    // names the package that installs it, so an engine added later cannot be
+    // left out. Recommends holds nothing else.
+    void namesEveryLibraryLoadedAtRunTime()
+    {
+        QSet<QString> loaded;
+        const QRegularExpression loader(
+            QStringLiteral("EngineLibrary\\s+\\w+\\s*\\(\\s*QByteArrayLiteral\\(\"([^\"]+)\"\\)"));
+        QDirIterator sources(QStringLiteral(VELMORA_SOURCE_DIR "/engine"), {QStringLiteral("*.cpp")}, QDir::Files,
+                             QDirIterator::Subdirectories);
+        while (sources.hasNext()) {
+            QFile file(sources.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            for (const auto& m : loader.globalMatch(QString::fromUtf8(file.readAll())))
+                loaded.insert(m.captured(1));
+        }
+        QCOMPARE(sortedJoined(loaded), QStringLiteral("libmariadb.so.3 libodbc.so.2 libodbcinst.so.2 libpq.so.5"));
+
+        const CommandRun cache = RunCommand(QStringLiteral("ldconfig"), {QStringLiteral("-p")});
+        QVERIFY2(cache.succeeded(), cache.report());
+        const QSet<QString> depends = packageNames(field(QStringLiteral("Depends")));
+        const QSet<QString> recommends = packageNames(field(QStringLiteral("Recommends")));
+        QSet<QString> owners;
+        for (const QString& library : loaded) {
+            const QRegularExpression entry(QStringLiteral("^\\s*%1 \\(.*\\) => (/\\S+)$")
+                                               .arg(QRegularExpression::escape(library)),
+                                           QRegularExpression::MultilineOption);
+            const QRegularExpressionMatch found = entry.match(cache.out);
+            QVERIFY2(found.hasMatch(), qPrintable(library + QStringLiteral(" is not installed here")));
+            const QString owner = owningPackage(found.captured(1));
+            QVERIFY2(!owner.isEmpty(), qPrintable(found.captured(1)));
+            QVERIFY2(depends.contains(owner) || recommends.contains(owner),
+                     qPrintable(library + QStringLiteral(" (package ") + owner + QStringLiteral(") not named")));
+            owners.insert(owner);
+        }
+        QCOMPARE(sortedJoined(recommends), sortedJoined(owners - depends));
     }
 
     // Depends names the package of every library the program is linked with,

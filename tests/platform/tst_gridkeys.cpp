@@ -65,7 +65,12 @@ void tst_gridkeys::actionOf_data()
     QTest::newRow("grid capital") << G << int(Qt::Key_Q) << shift << "Q" << Action::TypeChar;
     QTest::newRow("grid space") << G << int(Qt::Key_Space) << none << " " << Action::TypeChar;
     QTest::newRow("grid keypad digit") << G << int(Qt::Key_7) << keypad << "7" << Action::TypeChar;
-    QTest::newRow("grid Ctrl+C") << G << int(Qt::Key_C) << ctrl << "\x03" << Action::None;
+    // Ctrl+C on the grid used to do nothing.
+    QTest::newRow("grid Ctrl+C") << G << int(Qt::Key_C) << ctrl << "\x03" << Action::CopyCell;
+    QTest::newRow("grid Ctrl+Insert") << G << int(Qt::Key_Insert) << ctrl << t << Action::CopyCell;
+    QTest::newRow("grid Ctrl+Shift+C") << G << int(Qt::Key_C) << (ctrl | shift) << "\x03" << Action::CopyResult;
+    QTest::newRow("grid Shift+Insert") << G << int(Qt::Key_Insert) << shift << t << Action::Nothing;
+    QTest::newRow("grid Ctrl+Shift+Insert") << G << int(Qt::Key_Insert) << (ctrl | shift) << t << Action::Nothing;
     QTest::newRow("grid Alt+letter") << G << int(Qt::Key_X) << alt << "x" << Action::None;
     QTest::newRow("grid F5") << G << int(Qt::Key_F5) << none << t << Action::None;
 
@@ -89,6 +94,8 @@ void tst_gridkeys::actionOf_data()
     QTest::newRow("editor Backspace") << E << int(Qt::Key_Backspace) << none << "\b" << Action::None;
     QTest::newRow("editor letter") << E << int(Qt::Key_Z) << none << "z" << Action::TypeChar;
     QTest::newRow("editor Ctrl+C") << E << int(Qt::Key_C) << ctrl << "\x03" << Action::None;
+    QTest::newRow("editor Ctrl+Insert") << E << int(Qt::Key_Insert) << ctrl << t << Action::None;
+    QTest::newRow("editor Ctrl+Shift+C") << E << int(Qt::Key_C) << (ctrl | shift) << "\x03" << Action::None;
     QTest::newRow("editor Ctrl+V") << E << int(Qt::Key_V) << ctrl << "\x16" << Action::None;
 }
 

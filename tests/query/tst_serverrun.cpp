@@ -176,7 +176,12 @@ void tst_serverrun::loginCancelled()
 {
     m_typedPassword = QByteArray();
     const QString outcome = run("SELECT * FROM \":shop:srv_items\"");
-    QVERIFY2(outcome.startsWith(QStringLiteral("EDBEngineError: connection to server at \"127.0.0.1\"")), qPrintable(outcome));
+    // shop names a database on the default server, not a service: the
+    // failure says so above the server's own text.
+    QVERIFY2(outcome.startsWith(QStringLiteral("EDBEngineError: No libpq service and no ODBC data source is named "
+                                               "\"shop\"")),
+             qPrintable(outcome));
+    QVERIFY2(outcome.contains(QStringLiteral("answered:\r\nconnection to server at \"127.0.0.1\"")), qPrintable(outcome));
     QVERIFY2(outcome.contains(QStringLiteral("fe_sendauth: no password supplied")), qPrintable(outcome));
     QVERIFY(!m_query->Active());
     // Nothing kept: the next run asks again.

@@ -10,7 +10,10 @@
 #include "query/session.h"
 #include "query/silentuser.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+#include <vector>
 
 namespace {
 
@@ -81,6 +84,123 @@ private slots:
         QCOMPARE(seen, outcomes);
         // Asked with the data source's user, only in runs without a login kept.
         QCOMPARE(user.asked, QStringList(asks, QStringLiteral("velmora_maria:velmora")));
+    }
+
+    // The password kept in ~/.my.cnf, as the mariadb client keeps it, logs
+    // in without the dialog; the data source's user and database win over
+    // the file's, and a character set the file names does not change the
+    // one the program speaks. The dialog used to be asked.
+    void optionFilesRead_data()
+    {
+        QTest::addColumn<QByteArray>("group");
+        QTest::newRow("[client]") << QByteArray("client");
+        QTest::newRow("[client-server]") << QByteArray("client-server");
+        QTest::newRow("[client-mariadb]") << QByteArray("client-mariadb");
+    }
+
+    void optionFilesRead()
+    {
+        QFETCH(QByteArray, group);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QFile file(home.filePath(QStringLiteral(".my.cnf")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[" + group + "]\npassword=" + qgetenv("VELMORA_TEST_MARIADB_PASSWORD")
+                   + "\nuser=nobody\ndatabase=depot\ndefault-character-set=latin1\n");
+        file.close();
+        const QByteArray previousHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        const auto restore = qScopeGuard([&] { qputenv("HOME", previousHome); });
+
+        ScriptedUser user;
+        TSession session(makeStandardEngine(), makeServerEngine(), user, user, user);
+        std::vector<Row> rows;
+        try {
+            Connection& connection = session.aliasConnection(QStringLiteral("velmora_maria"));
+            auto statement = connection.prepare("SELECT CURRENT_USER(), DATABASE(), @@character_set_client, "
+                                                "@@character_set_results");
+            auto cursor = statement->execute();
+            QVERIFY(cursor);
+            QCOMPARE(cursor->fetch(0, 1, rows), 1);
+        } catch (const EDBEngineError& e) {
+            QFAIL(qPrintable(e.Message()));
+        }
+        QCOMPARE(user.asked, QStringList());
+        QStringList seen;
+        for (const Value& value : rows.at(0))
+            seen << QString::fromUtf8(value.bytes);
+        QCOMPARE(seen, (QStringList{"velmora@127.0.0.1", "shop", "utf8mb4", "utf8mb4"}));
+    }
+
+    // A file that lets the server ask for local files does not: the
+    // server's request for one is refused by the library.
+    void optionFilesMayNotAllowLocalFiles()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QFile file(home.filePath(QStringLiteral(".my.cnf")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[client]\npassword=" + qgetenv("VELMORA_TEST_MARIADB_PASSWORD") + "\nlocal-infile=1\n");
+        file.close();
+        QFile local(home.filePath(QStringLiteral("rows.txt")));
+        QVERIFY(local.open(QIODevice::WriteOnly));
+        local.write("secret\n");
+        local.close();
+        const QByteArray previousHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        const auto restore = qScopeGuard([&] { qputenv("HOME", previousHome); });
+
+        ScriptedUser user;
+        TSession session(makeStandardEngine(), makeServerEngine(), user, user, user);
+        QString failure;
+        try {
+            Connection& connection = session.aliasConnection(QStringLiteral("velmora_maria"));
+            connection.prepare("CREATE TABLE IF NOT EXISTS local_rows(line TEXT)")->execute();
+            connection.prepare("LOAD DATA LOCAL INFILE '" + QFile::encodeName(local.fileName())
+                               + "' INTO TABLE local_rows")
+                ->execute();
+        } catch (const EDBEngineError& e) {
+            failure = e.Message();
+        }
+        QVERIFY2(failure.contains(QStringLiteral("forbidden"), Qt::CaseInsensitive), qPrintable(failure));
+    }
+
+    // A file that turns off the certificate check the data source asks for
+    // would have the connection made unchecked, and unencrypted on a server
+    // without TLS: such a connection is refused.
+    void optionFilesMayNotWeakenTls()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QFile file(home.filePath(QStringLiteral(".my.cnf")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[client]\npassword=" + qgetenv("VELMORA_TEST_MARIADB_PASSWORD") + "\nssl-verify-server-cert=0\n");
+        file.close();
+        QFile sources(home.filePath(QStringLiteral("odbc.ini")));
+        QVERIFY(sources.open(QIODevice::WriteOnly));
+        sources.write("[velmora_maria_checked]\nDriver = MariaDB Unicode\nServer = 127.0.0.1\nPort = "
+                      + qgetenv("VELMORA_TEST_MARIADB_PORT") + "\nDatabase = shop\nUser = velmora\nSSLVerify = 1\n");
+        sources.close();
+        const QByteArray previousHome = qgetenv("HOME");
+        const QByteArray previousSources = qgetenv("ODBCINI");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qputenv("ODBCINI", QFile::encodeName(sources.fileName()));
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", previousHome);
+            qputenv("ODBCINI", previousSources);
+        });
+
+        ScriptedUser user;
+        TSession session(makeStandardEngine(), makeServerEngine(), user, user, user);
+        QString failure;
+        try {
+            session.aliasConnection(QStringLiteral("velmora_maria_checked"));
+        } catch (const EDBEngineError& e) {
+            failure = e.Message();
+        }
+        QVERIFY2(failure.contains(QStringLiteral("option files set ssl-verify-server-cert against the data "
+                                                 "source's TLS settings")),
+                 qPrintable(failure));
     }
 };
 
