@@ -23,6 +23,9 @@ packages=(
     # and unixODBC's installer library, which reads the data sources; the
     # tests run their own MariaDB server
     libmariadb3 libmariadb-dev unixodbc unixodbc-dev odbcinst mariadb-server mariadb-client
+    # the test servers' TLS certificates, made per run, and the time zones
+    # the MariaDB server is taught
+    openssl tzdata
     # the sanitizer build and the fuzzers (libFuzzer comes with clang's runtime)
     clang-14 libclang-rt-14-dev
     # the Debian package (dpkg-shlibdeps) and the checkers of its metadata

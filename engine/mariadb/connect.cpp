@@ -3,8 +3,11 @@
 #include "error.h"
 #include "link.h"
 
-#include <QElapsedTimer>
+#include <QDateTime>
+#include <QRegularExpression>
 #include <QStringList>
+#include <QTimeZone>
+#include <cstdlib>
 #include <mysql.h>
 #include <tuple>
 
@@ -87,28 +90,24 @@ QStringList tlsKeysOverridden(MYSQL* connection, const MariaTarget& target)
     return overridden;
 }
 
-// Awaits a call of the connect under way (status), asking check; a stop or
-// the cap lets the connection's call go and raises.
-void awaitConnecting(MYSQL* connection, WorkCheck& check, const QElapsedTimer& clock, int capMs,
+// Awaits a call of the connect under way (status) as policy says; a stop or
+// the deadline lets the connection's call go and raises.
+void awaitConnecting(MYSQL* connection, WorkCheck& check, const MariaLink::Policy& policy, const QString& alias,
                      const MariaLink::Continue& cont, int status)
 {
-    MariaWait wait(connection, status);
-    while (wait.status()) {
-        if (!check.keepGoing(WorkStage::Connecting, 0)) {
-            mariaLetGo(connection, wait.status(), cont);
-            throw mariaStoppedByDriver();
-        }
-        if (capMs > 0 && clock.elapsed() >= capMs) {
-            mariaLetGo(connection, wait.status(), cont);
-            throw mariaFailure(2013, "HY000", QStringLiteral("The server did not answer in time"));
-        }
-        wait.step(cont, MariaLink::kPollMs);
-    }
+    const MariaLink::Outcome outcome = MariaLink::wait(connection, check, status, cont, policy);
+    if (!outcome.status)
+        return;
+    mariaLetGo(connection, outcome.status, cont);
+    if (outcome.stopAsked)
+        throw mariaConnectStopped(alias);
+    throw mariaFailure(2013, "HY000", QStringLiteral("The server did not answer in time"));
 }
 
 }  // namespace
 
-st_mysql* mariaConnect(const MariaTarget& target, WorkCheck& check, const QString& alias, int capMs)
+st_mysql* mariaConnect(const MariaTarget& target, WorkCheck& check, const QString& alias, QDeadlineTimer deadline,
+                       MariaLink::OnStop onStop)
 {
     MYSQL* connection = mysql_init(nullptr);
     if (!connection)
@@ -116,9 +115,11 @@ st_mysql* mariaConnect(const MariaTarget& target, WorkCheck& check, const QStrin
     setOptions(connection, target);
     MYSQL* connected = nullptr;
     const MariaLink::Continue cont = [&](int ready) { return mysql_real_connect_cont(&connected, connection, ready); };
-    QElapsedTimer clock;
-    clock.start();
-    awaitConnecting(connection, check, clock, capMs, cont,
+    MariaLink::Policy policy;
+    policy.onStop = onStop;
+    policy.stage = WorkStage::Connecting;
+    policy.deadline = deadline;
+    awaitConnecting(connection, check, policy, alias, cont,
                     mysql_real_connect_start(&connected, connection, orNull(target.host), orNull(target.user),
                                              target.hasPassword ? target.password.constData() : nullptr,
                                              orNull(target.database), target.port, orNull(target.socket), 0));
@@ -127,6 +128,8 @@ st_mysql* mariaConnect(const MariaTarget& target, WorkCheck& check, const QStrin
         mysql_close(connection);
         throw failure;
     }
+    // Before any other call: over TLS the next one would block otherwise.
+    mariaMakeNonBlocking(connection);
     const QStringList overridden = tlsKeysOverridden(connection, target);
     if (!overridden.isEmpty()) {
         mysql_close(connection);
@@ -134,6 +137,12 @@ st_mysql* mariaConnect(const MariaTarget& target, WorkCheck& check, const QStrin
                            QStringLiteral("The MariaDB option files set %1 against the data source's TLS settings; "
                                           "not connected")
                                .arg(overridden.join(QStringLiteral(", "))));
+    }
+    // The library's own demand for TLS (MYSQL_OPT_SSL_ENFORCE) lets a server
+    // that offers none connect unencrypted: what was agreed is checked here.
+    if (target.forceTls && !mysql_get_ssl_cipher(connection)) {
+        mysql_close(connection);
+        throw mariaNotEncrypted(alias);
     }
     // An option file may have named another character set or let the server
     // ask for local files.
@@ -143,8 +152,8 @@ st_mysql* mariaConnect(const MariaTarget& target, WorkCheck& check, const QStrin
         const MariaLink::Continue charsetCont = [&](int ready) {
             return mysql_set_character_set_cont(&failed, connection, ready);
         };
-        // A stop or the cap lets the connection go (mariaLetGo).
-        awaitConnecting(connection, check, clock, capMs, charsetCont,
+        // A stop or the deadline lets the connection go (mariaLetGo).
+        awaitConnecting(connection, check, policy, alias, charsetCont,
                         mysql_set_character_set_start(&failed, connection, kCharset));
         if (failed) {
             const EDBEngineError failure = mariaConnectError(connection, alias);
@@ -153,4 +162,48 @@ st_mysql* mariaConnect(const MariaTarget& target, WorkCheck& check, const QStrin
         }
     }
     return connection;
+}
+
+QByteArray mariaSessionZone(bool named)
+{
+    if (named) {
+        const QByteArray name = QTimeZone::systemTimeZoneId();
+        static const QRegularExpression zoneName(QStringLiteral("^[A-Za-z][A-Za-z0-9_+/-]*$"));
+        if (!zoneName.match(QString::fromLatin1(name)).hasMatch())
+            return {};
+        return "SET time_zone = '" + name + "'";
+    }
+    const int offset = QDateTime::currentDateTime().offsetFromUtc() / 60;
+    const int hours = std::abs(offset) / 60, minutes = std::abs(offset) % 60;
+    return QByteArray("SET time_zone = '") + (offset < 0 ? '-' : '+') + QByteArray::number(hours).rightJustified(2, '0')
+           + ':' + QByteArray::number(minutes).rightJustified(2, '0') + "'";
+}
+
+void mariaTakeDesktopZone(st_mysql* connection, WorkCheck& check, const QString& alias)
+{
+    MariaLink::Policy policy;
+    policy.onStop = MariaLink::OnStop::Leave;
+    policy.stage = WorkStage::Connecting;
+    for (const bool named : {true, false}) {
+        const QByteArray set = mariaSessionZone(named);
+        if (set.isEmpty())
+            continue;
+        int failed = 0;
+        const MariaLink::Continue cont = [&](int ready) { return mysql_real_query_cont(&failed, connection, ready); };
+        const MariaLink::Outcome outcome = MariaLink::wait(
+            connection, check, mysql_real_query_start(&failed, connection, set.constData(), set.size()), cont, policy);
+        if (outcome.status) {
+            mariaLetGo(connection, outcome.status, cont);
+            throw mariaConnectStopped(alias);
+        }
+        if (!failed)
+            return;
+        // A name the server does not know (its zone tables not loaded): the
+        // offset instead.
+        if (named && int(mysql_errno(connection)) == kMariaUnknownTimeZone)
+            continue;
+        const EDBEngineError failure = mariaConnectError(connection, alias);
+        mysql_close(connection);
+        throw failure;
+    }
 }

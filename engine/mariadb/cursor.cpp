@@ -104,29 +104,34 @@ void MariaCursor::end(bool takeRest)
     m_link->setBeforeNext(nullptr);
     if (!m_link->handle())
         return;   // let go with its connection: freeing it would read from the closed handle
+    // The rest for a moment; then the server is told to stop sending. The
+    // whole end, the stop and the answers after the result included, keeps
+    // to one cap, whatever the server does.
+    constexpr int kDrainMs = 100;
+    const QDeadlineTimer cap(MariaLink::kStopCapMs);
+    const QDeadlineTimer drain(kDrainMs);
+    bool killed = false;
+    const auto finish = [&](int status, const MariaLink::Continue& cont, st_mysql_res* unfreed) {
+        if (!status || m_link->awaitFor(status, cont, drain))
+            return true;
+        if (!killed) {
+            killed = true;
+            m_link->killQuery(cap);
+        }
+        if (m_link->awaitFor(status, cont, cap))
+            return true;
+        m_link->abandon(status, cont, unfreed);
+        return false;
+    };
     // A row's read left under way is taken to its end first.
     MYSQL_ROW row = nullptr;
-    const MariaLink::Continue fetchCont = [&](int ready) { return mysql_fetch_row_cont(&row, result, ready); };
-    int status = m_pending;
+    const int pending = m_pending;
     m_pending = 0;
-    const MariaLink::Continue freeCont = [&](int ready) { return mysql_free_result_cont(result, ready); };
-    // The rest for a moment; then the server is told to stop sending.
-    constexpr int kDrainMs = 100;
-    if (status && !m_link->awaitFor(status, fetchCont, kDrainMs)) {
-        m_link->killQuery();
-        if (!m_link->awaitFor(status, fetchCont, MariaLink::kStopCapMs)) {
-            m_link->abandon(status, fetchCont, result);
-            return;
-        }
-    }
-    status = mysql_free_result_start(result);
-    if (status && !m_link->awaitFor(status, freeCont, kDrainMs)) {
-        m_link->killQuery();
-        if (!m_link->awaitFor(status, freeCont, MariaLink::kStopCapMs)) {
-            m_link->abandon(status, freeCont);
-            return;
-        }
-    }
+    if (!finish(pending, [&](int ready) { return mysql_fetch_row_cont(&row, result, ready); }, result))
+        return;
+    if (!finish(mysql_free_result_start(result), [&](int ready) { return mysql_free_result_cont(result, ready); },
+                nullptr))
+        return;
     if (takeRest)
-        m_link->takeRemainingResults();
+        m_link->takeRemainingResults(cap);
 }

@@ -93,6 +93,7 @@ std::unique_ptr<MariaConnection> MariaEngine::connectSource(const QString& alias
         ServerCall call(&onServerCall);
         try {
             connection = mariaConnect(target, *workCheck, alias);
+            mariaTakeDesktopZone(connection, *workCheck, alias);
         } catch (const EStopped&) {
             throw;
         } catch (const EDBEngineError& failure) {

@@ -55,6 +55,25 @@ EStopped mariaStoppedByDriver()
                     {{QStringLiteral("Error %1 (SQLSTATE 70100)").arg(kMariaQueryInterrupted), QString()}});
 }
 
+EStopped mariaConnectStopped(const QString& alias)
+{
+    return EStopped(EDBEngineError::SqlStateCode("08001"),
+                    {{QStringLiteral("SQLSTATE 08001"),
+                      QStringLiteral("Connecting to the database of alias \"%1\" was stopped before the connection was "
+                                     "made; nothing was run.")
+                          .arg(alias)}});
+}
+
+EDBEngineError mariaNotEncrypted(const QString& alias)
+{
+    return mariaFailure(kMariaTlsFailure, "08004",
+                        QStringLiteral("The server does not encrypt the connection, and the data source asks for TLS "
+                                       "(ForceTLS = 1)"),
+                        QStringLiteral("The database of alias \"%1\" cannot be connected: nothing was sent to it after "
+                                       "the login.")
+                            .arg(alias));
+}
+
 EStopped mariaStoppedUnanswered()
 {
     return EStopped(kMariaQueryInterrupted,

@@ -15,6 +15,8 @@ struct st_mysql_stmt;
 inline constexpr int kMariaAccessDenied = 1045;        // ER_ACCESS_DENIED_ERROR
 inline constexpr int kMariaQueryInterrupted = 1317;    // ER_QUERY_INTERRUPTED
 inline constexpr int kMariaUnsupportedPrepare = 1295;  // ER_UNSUPPORTED_PS
+inline constexpr int kMariaUnknownTimeZone = 1298;     // ER_UNKNOWN_TIME_ZONE
+inline constexpr int kMariaTlsFailure = 2026;          // CR_SSL_CONNECTION_ERROR
 inline constexpr int kMariaServerGone = 2006;          // CR_SERVER_GONE_ERROR
 inline constexpr int kMariaServerLost = 2013;          // CR_SERVER_LOST
 
@@ -28,13 +30,22 @@ EDBEngineError mariaFailure(int number, const char* sqlState, const QString& tex
 // A connection that could not be made, with the alias it was for.
 EDBEngineError mariaConnectError(st_mysql* connection, const QString& alias);
 
+// A server that did not encrypt the connection a data source asked TLS for
+// (ForceTLS = 1): the connection was closed unused.
+EDBEngineError mariaNotEncrypted(const QString& alias);
+
 // A statement the driver refuses before the server would run it.
 EDBEngineError mariaRefusal(const char* sqlState, const QString& what, const QString& detail);
 
 // The user's stop: answered by the server (its own text, as error), or by
-// the driver itself (before anything was sent, or while connecting).
+// the driver itself (before anything was sent, or between rows).
 EStopped mariaStopped(st_mysql* connection);
 EStopped mariaStoppedByDriver();
+
+// A connect the user stopped: no session was made, nothing ran, and the next
+// statement on the alias connects anew. Its code is SQLSTATE 08001's, the
+// client's "unable to establish the connection", never a query's.
+EStopped mariaConnectStopped(const QString& alias);
 
 // A stop the server did not answer in time: the connection was let go.
 EStopped mariaStoppedUnanswered();

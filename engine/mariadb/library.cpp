@@ -60,6 +60,7 @@ VELMORA_MARIA(int, mysql_set_character_set_start, (int* ret, MYSQL* mysql, const
 VELMORA_MARIA(int, mysql_set_character_set_cont, (int* ret, MYSQL* mysql, int status), (ret, mysql, status))
 VELMORA_MARIA(unsigned int, mysql_get_timeout_value_ms, (const MYSQL* mysql), (mysql))
 VELMORA_MARIA(unsigned long, mysql_thread_id, (MYSQL* mysql), (mysql))
+VELMORA_MARIA(const char*, mysql_get_ssl_cipher, (MYSQL* mysql), (mysql))
 VELMORA_MARIA(unsigned int, mysql_errno, (MYSQL* mysql), (mysql))
 VELMORA_MARIA(const char*, mysql_error, (MYSQL* mysql), (mysql))
 VELMORA_MARIA(const char*, mysql_sqlstate, (MYSQL* mysql), (mysql))

@@ -6,6 +6,7 @@
 #include "core/secret.h"
 
 #include <QElapsedTimer>
+#include <fcntl.h>
 #include <mysql.h>
 #include <poll.h>
 
@@ -43,6 +44,14 @@ MariaWait::MariaWait(st_mysql* connection, int status) : m_connection(connection
     set(status);
 }
 
+void mariaMakeNonBlocking(st_mysql* connection)
+{
+    const int socket = int(mysql_get_socket(connection));
+    const int flags = socket < 0 ? -1 : ::fcntl(socket, F_GETFL);
+    if (flags >= 0 && !(flags & O_NONBLOCK))
+        ::fcntl(socket, F_SETFL, flags | O_NONBLOCK);
+}
+
 void MariaWait::set(int status)
 {
     m_status = status;
@@ -55,9 +64,14 @@ void MariaWait::step(const MariaLink::Continue& cont, int ms)
     if (m_timeoutAt >= 0)
         wait = std::clamp<qint64>(m_timeoutAt - m_clock.elapsed(), 0, ms);
     const bool due = m_timeoutAt >= 0 && m_clock.elapsed() >= m_timeoutAt;
+    // While it connects, the library makes the socket blocking again.
+    mariaMakeNonBlocking(m_connection);
     int ready = mariaWaitSocket(int(mysql_get_socket(m_connection)), m_status, int(wait), due);
     if (!ready && m_timeoutAt >= 0 && m_clock.elapsed() >= m_timeoutAt)
         ready = MYSQL_WAIT_TIMEOUT;
+    // What the TLS layer holds already decrypted, the socket does not show.
+    if (!ready && (m_status & MYSQL_WAIT_READ))
+        ready = MYSQL_WAIT_READ;
     if (ready)
         set(cont(ready));
 }
@@ -93,65 +107,74 @@ bool MariaLink::usable()
     return true;
 }
 
-MariaLink::Outcome MariaLink::await(int status, const Continue& cont, WorkStage stage, qint64 rows, OnStop onStop)
+MariaLink::Outcome MariaLink::wait(st_mysql* connection, WorkCheck& check, int status, const Continue& cont,
+                                   const Policy& policy, const std::function<void(QDeadlineTimer)>& kill)
 {
     Outcome outcome;
-    MariaWait wait(m_connection, status);
-    QElapsedTimer sinceStop;
-    while (wait.status()) {
-        const bool goOn = m_check.keepGoing(stage, rows);
-        if (!goOn && !outcome.stopAsked) {
+    MariaWait call(connection, status);
+    QDeadlineTimer deadline = policy.deadline;
+    while (call.status() && !deadline.hasExpired()) {
+        if (policy.onStop == OnStop::Unasked || outcome.stopAsked) {
+            check.letPaint(policy.stage, policy.rows);
+        } else if (!check.keepGoing(policy.stage, policy.rows)) {
             outcome.stopAsked = true;
-            if (onStop == OnStop::Leave) {
-                outcome.status = wait.status();
-                return outcome;
-            }
-            sinceStop.start();
-            killQuery();
+            if (policy.onStop == OnStop::Leave)
+                break;
+            const QDeadlineTimer cap(kStopCapMs);
+            if (cap < deadline)
+                deadline = cap;
+            if (kill)
+                kill(deadline);
+            continue;
         }
-        if (outcome.stopAsked && sinceStop.elapsed() >= kStopCapMs) {
-            abandon(wait.status(), cont);
-            throw mariaStoppedUnanswered();
-        }
-        wait.step(cont, kPollMs);
+        const qint64 left = deadline.remainingTime();   // -1: no deadline
+        call.step(cont, left < 0 ? kPollMs : int(std::min<qint64>(kPollMs, left)));
+    }
+    outcome.status = call.status();
+    return outcome;
+}
+
+MariaLink::Outcome MariaLink::await(int status, const Continue& cont, WorkStage stage, qint64 rows, OnStop onStop)
+{
+    Policy policy;
+    policy.onStop = onStop;
+    policy.stage = stage;
+    policy.rows = rows;
+    const Outcome outcome =
+        wait(m_connection, m_check, status, cont, policy, [this](QDeadlineTimer cap) { killQuery(cap); });
+    if (outcome.status && onStop == OnStop::Kill) {
+        abandon(outcome.status, cont);
+        throw mariaStoppedUnanswered();
     }
     return outcome;
 }
 
-bool MariaLink::awaitFor(int& status, const Continue& cont, int ms)
+bool MariaLink::awaitFor(int& status, const Continue& cont, QDeadlineTimer deadline)
 {
-    QElapsedTimer clock;
-    clock.start();
-    MariaWait wait(m_connection, status);
-    while (wait.status() && clock.elapsed() < ms) {
-        m_check.letPaint(WorkStage::Running, 0);   // the answer is known
-        wait.step(cont, int(std::min<qint64>(kPollMs, ms - clock.elapsed())));
-    }
-    status = wait.status();
+    Policy policy;
+    policy.deadline = deadline;   // the answer is known: only paints
+    status = wait(m_connection, m_check, status, cont, policy).status;
     return status == 0;
 }
 
-void MariaLink::killQuery()
+void MariaLink::killQuery(QDeadlineTimer deadline)
 {
     if (!m_connection)
         return;
     const QByteArray kill = "KILL QUERY " + QByteArray::number(qulonglong(mysql_thread_id(m_connection)));
-    QElapsedTimer clock;
-    clock.start();
     st_mysql* killer = nullptr;
     try {
-        killer = mariaConnect(m_target, WorkCheck::never(), m_alias, kStopCapMs);
-    } catch (const EDBEngineError& e) {
+        killer = mariaConnect(m_target, m_check, m_alias, deadline, OnStop::Unasked);
+    } catch (const EDBEngineError&) {
         return;   // the stop's own wait lets the connection go
     }
     int done = 0;
-    int status = mysql_real_query_start(&done, killer, kill.constData(), kill.size());
-    MariaWait wait(killer, status);
-    while (wait.status() && clock.elapsed() < kStopCapMs) {
-        m_check.letPaint(WorkStage::Running, 0);
-        wait.step([&](int ready) { return mysql_real_query_cont(&done, killer, ready); }, kPollMs);
-    }
-    mariaLetGo(killer, wait.status(), [&](int ready) { return mysql_real_query_cont(&done, killer, ready); });
+    const Continue cont = [&](int ready) { return mysql_real_query_cont(&done, killer, ready); };
+    Policy policy;
+    policy.deadline = deadline;
+    const int status =
+        wait(killer, m_check, mysql_real_query_start(&done, killer, kill.constData(), kill.size()), cont, policy).status;
+    mariaLetGo(killer, status, cont);
 }
 
 void mariaLetGo(st_mysql* connection, int status, const MariaLink::Continue& cont, st_mysql_res* result)
@@ -180,15 +203,13 @@ void MariaLink::abandon(int status, const Continue& cont, st_mysql_res* result)
     m_lost = true;
 }
 
-void MariaLink::takeRemainingResults()
+void MariaLink::takeRemainingResults(QDeadlineTimer deadline)
 {
-    QElapsedTimer clock;
-    clock.start();
     while (m_connection && mysql_more_results(m_connection)) {
         int failed = 0;
         const Continue cont = [&](int ready) { return mysql_next_result_cont(&failed, m_connection, ready); };
         int status = mysql_next_result_start(&failed, m_connection);
-        if (status && !awaitFor(status, cont, int(std::max<qint64>(1, kStopCapMs - clock.elapsed())))) {
+        if (status && !awaitFor(status, cont, deadline)) {
             abandon(status, cont);
             return;
         }
@@ -197,7 +218,7 @@ void MariaLink::takeRemainingResults()
         if (MYSQL_RES* result = mysql_use_result(m_connection)) {
             const Continue freeCont = [&](int ready) { return mysql_free_result_cont(result, ready); };
             status = mysql_free_result_start(result);
-            if (status && !awaitFor(status, freeCont, int(std::max<qint64>(1, kStopCapMs - clock.elapsed())))) {
+            if (status && !awaitFor(status, freeCont, deadline)) {
                 abandon(status, freeCont);
                 return;
             }

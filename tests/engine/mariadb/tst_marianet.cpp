@@ -1,0 +1,274 @@
+// The MariaDB engine across what lies between it and the server: TLS (Esc
+// heard while a statement runs, an unfinished result closed without reading
+// it whole, a server that does not encrypt refused when TLS is demanded), a
+// server that stops answering while a result is open, and the desktop's time
+// zone for the session's TIMESTAMP values.
+#include "mariashop.h"
+
+#include "engine/mariadb/connect.h"
+#include "engine/mariadb/connection.h"
+#include "engine/mariadb/error.h"
+#include "engine/mariadb/link.h"
+#include "tests/support/faults/heldrelay.h"
+#include "tests/support/scriptedcheck.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QTest>
+#include <ctime>
+
+namespace {
+
+// The test server's port, or through what stands in front of it.
+MariaTarget shopTarget(int port, bool tls)
+{
+    MariaTarget target;
+    target.host = "127.0.0.1";
+    target.port = unsigned(port);
+    target.database = "shop";
+    target.user = "velmora";
+    target.password = qgetenv("VELMORA_TEST_MARIADB_PASSWORD");
+    target.hasPassword = true;
+    if (tls) {
+        target.sslCa = qgetenv("VELMORA_TEST_MARIADB_CA");
+        target.sslVerify = true;
+    }
+    return target;
+}
+
+int serverPort()
+{
+    return qEnvironmentVariableIntValue("VELMORA_TEST_MARIADB_PORT");
+}
+
+qint64 integer(Connection& connection, const QByteArray& sql)
+{
+    const std::unique_ptr<Statement> statement = connection.prepare(sql);
+    std::vector<Row> rows;
+    statement->execute()->fetch(0, 1, rows);
+    return rows.at(0).at(0).integer;
+}
+
+QString text(Connection& connection, const QByteArray& sql)
+{
+    const std::unique_ptr<Statement> statement = connection.prepare(sql);
+    std::vector<Row> rows;
+    statement->execute()->fetch(0, 1, rows);
+    return shown(rows.at(0).at(0));
+}
+
+// The desktop's zone for the rest of the process.
+void setDesktopZone(const QByteArray& zone)
+{
+    qputenv("TZ", zone);
+    ::tzset();
+}
+
+}  // namespace
+
+class tst_marianet : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (!mariatest::missing().isEmpty())
+            QFAIL(qPrintable(mariatest::missing()));
+        m_db.engine.workCheck = &m_check;
+    }
+    void cleanup()
+    {
+        m_check.reset();
+        m_db.close();
+    }
+
+    void tlsIsUsed();
+    void tlsStatementStopped();
+    void tlsUnfinishedResultClosed();
+    void silentServerWhileClosing_data();
+    void silentServerWhileClosing();
+    void forcedTlsRefusesAPlainServer();
+    void forcedTlsTakesAnEncryptingServer();
+    void connectStoppedSaysSo();
+    void timestampsInTheDesktopZone_data();
+    void timestampsInTheDesktopZone();
+
+private:
+    ScriptedCheck m_check;
+    MariaShop m_db;
+};
+
+void tst_marianet::tlsIsUsed()
+{
+    m_db.connect(QStringLiteral("velmora_maria_tls"));
+    const QString cipher = text(*m_db.connection, "SELECT variable_value FROM information_schema.session_status "
+                                                  "WHERE variable_name = 'Ssl_cipher'");
+    QVERIFY2(cipher.size() > QStringLiteral("text ").size(), qPrintable(cipher));
+}
+
+void tst_marianet::tlsStatementStopped()
+{
+    // Regression: over TLS the library read the answer with blocking reads:
+    // the statement ran its whole time, the work check was never asked and
+    // Esc was not heard.
+    m_db.connect(QStringLiteral("velmora_maria_tls"));
+    m_check.stopAtAsk(3);
+    try {
+        m_db.select("SELECT sleep(60), 1");
+        QFAIL("not stopped");
+    } catch (const EStopped& e) {
+        QVERIFY2(e.Message().contains("Query execution was interrupted"), qPrintable(e.Message()));
+    }
+    QVERIFY(m_check.stopped());   // asked while the statement ran: the third question stopped it
+    m_check.reset();
+    QVERIFY(m_db.connection->usable());
+    QCOMPARE(integer(*m_db.connection, "SELECT 5"), 5);
+}
+
+void tst_marianet::tlsUnfinishedResultClosed()
+{
+    // Regression: closing an unfinished result over TLS read the whole
+    // result inside the library, blocked; the next statement waited for it.
+    m_db.connect(QStringLiteral("velmora_maria_tls"));
+    std::unique_ptr<Cursor> cursor =
+        m_db.select("SELECT a.seq, b.seq FROM seq_1_to_100000 a, seq_1_to_100000 b");
+    std::vector<Row> rows;
+    QCOMPARE(cursor->fetch(0, 10, rows), 10);
+    m_check.reset();
+    cursor.reset();
+    m_db.statements.clear();
+    QVERIFY(m_check.paints() > 0);   // it drained the rest, then stopped the server, painting
+    QVERIFY(m_db.connection->usable());
+    QCOMPARE(integer(*m_db.connection, "SELECT 6"), 6);
+}
+
+void tst_marianet::silentServerWhileClosing_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("plain") << false;
+    QTest::newRow("TLS") << true;
+}
+
+void tst_marianet::silentServerWhileClosing()
+{
+    // Regression: a result closed while the server had stopped answering
+    // took the drain, then the stop's own connect, then the wait for the
+    // stop's answer, each with its own cap: over a second in all.
+    QFETCH(bool, tls);
+    HeldRelay relay(serverPort());
+    QVERIFY(relay.port() > 0);
+    const MariaTarget target = shopTarget(relay.port(), tls);
+    auto link = std::make_shared<MariaLink>(mariaConnect(target, m_check, QStringLiteral("relay")), target,
+                                            QStringLiteral("relay"), nullptr, m_check);
+    MariaConnection connection(link);
+    const std::unique_ptr<Statement> statement = connection.prepare("SELECT seq FROM seq_1_to_50000000");
+    std::unique_ptr<Cursor> cursor = statement->execute();
+    std::vector<Row> rows;
+    QCOMPARE(cursor->fetch(0, 10, rows), 10);
+    relay.hold();
+    QElapsedTimer clock;
+    clock.start();
+    cursor.reset();
+    const qint64 took = clock.elapsed();
+    // The cap is the contract; what passes it by a little is the machine.
+    QVERIFY2(took < MariaLink::kStopCapMs + MariaLink::kStopCapMs / 2, qPrintable(QString::number(took)));
+    QVERIFY(!connection.usable());
+    relay.release();
+}
+
+void tst_marianet::forcedTlsRefusesAPlainServer()
+{
+    // Regression: the library's own demand for TLS connected to a server
+    // started with --skip-ssl, unencrypted, and said nothing.
+    try {
+        m_db.connect(QStringLiteral("velmora_maria_plain"));
+        QFAIL("connected without TLS");
+    } catch (const EDBEngineError& e) {
+        QCOMPARE(e.ErrorCode(), kMariaTlsFailure);
+        QVERIFY2(e.Message().contains("The server does not encrypt the connection, and the data source asks for TLS "
+                                      "(ForceTLS = 1)"),
+                 qPrintable(e.Message()));
+        QVERIFY2(e.Message().contains("velmora_maria_plain"), qPrintable(e.Message()));
+    }
+}
+
+void tst_marianet::forcedTlsTakesAnEncryptingServer()
+{
+    MariaTarget target = shopTarget(serverPort(), true);
+    target.sslVerify = false;
+    target.forceTls = true;
+    auto link = std::make_shared<MariaLink>(mariaConnect(target, m_check, QStringLiteral("forced")), target,
+                                            QStringLiteral("forced"), nullptr, m_check);
+    MariaConnection connection(link);
+    QCOMPARE(integer(connection, "SELECT 7"), 7);
+}
+
+void tst_marianet::connectStoppedSaysSo()
+{
+    // Regression: a stopped connect was told as a statement the server
+    // interrupted: "Error 1317 (SQLSTATE 70100)".
+    HeldRelay relay(serverPort());
+    QVERIFY(relay.port() > 0);
+    relay.hold();
+    m_check.stopAtAsk(2);
+    try {
+        mariaConnect(shopTarget(relay.port(), false), m_check, QStringLiteral("held"));
+        QFAIL("not stopped");
+    } catch (const EStopped& e) {
+        QVERIFY2(!e.Message().contains("1317") && !e.Message().contains("70100"), qPrintable(e.Message()));
+        QVERIFY2(e.Message().contains("Connecting to the database of alias \"held\" was stopped"),
+                 qPrintable(e.Message()));
+        QCOMPARE(e.ErrorCode(), EDBEngineError::SqlStateCode("08001"));
+    }
+    relay.release();
+}
+
+void tst_marianet::timestampsInTheDesktopZone_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<qint64>("instant");   // seconds since the epoch
+    // Pacific/Auckland is known to the test server by name; Asia/Kolkata is
+    // not, and goes by its offset (it keeps one all year).
+    QTest::newRow("named, summer") << QByteArray("Pacific/Auckland") << qint64(1799150400);   // 2027-01-05 12:00Z
+    QTest::newRow("named, winter") << QByteArray("Pacific/Auckland") << qint64(1815220800);   // 2027-07-10 12:00Z
+    QTest::newRow("by offset") << QByteArray("Asia/Kolkata") << qint64(1799150400);
+    QTest::newRow("UTC") << QByteArray("UTC") << qint64(1799150400);
+}
+
+void tst_marianet::timestampsInTheDesktopZone()
+{
+    // Regression: a TIMESTAMP showed in the server session's zone, while
+    // PostgreSQL's timestamptz showed in the desktop's: hours apart.
+    QFETCH(QByteArray, zone);
+    QFETCH(qint64, instant);
+    const QDateTime moment = QDateTime::fromSecsSinceEpoch(instant, Qt::UTC);
+    m_db.connect();
+    QCOMPARE(m_db.exec("SET time_zone = '+00:00'"), QString());
+    QCOMPARE(m_db.exec("CREATE TABLE IF NOT EXISTS zone_moments (id INT PRIMARY KEY, at TIMESTAMP NULL)"), QString());
+    QCOMPARE(m_db.exec("REPLACE INTO zone_moments VALUES (1, '"
+                       + moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1() + "')"),
+             QString());
+    m_db.close();
+
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    const QByteArray before = qgetenv("TZ");
+    setDesktopZone(zone);
+    const QString expected =
+        QStringLiteral("text ") + moment.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QString stored;
+    try {
+        m_db.connect();
+        stored = text(*m_db.connection, "SELECT at FROM zone_moments WHERE id = 1");
+    } catch (const Exception& e) {
+        stored = e.Message();
+    }
+    if (hadZone)
+        setDesktopZone(before);
+    else {
+        qunsetenv("TZ");
+        ::tzset();
+    }
+    QCOMPARE(stored, expected);
+}
+
+QTEST_GUILESS_MAIN(tst_marianet)
+#include "tst_marianet.moc"
