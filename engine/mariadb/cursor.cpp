@@ -28,7 +28,30 @@ MariaCursor::MariaCursor(std::shared_ptr<MariaLink> link, st_mysql_res* result)
         m_columns.push_back(mariaColumn(fields[i], maxBytesPerChar(fields[i].charsetnr)));
         m_info.push_back(m_columns.back().info);
     }
-    m_link->setBeforeNext([this] { end(); });
+    m_link->setResultOwner(this, [this] { end(); });
+    Q_ASSERT(invariantsHold());
+}
+
+MariaCursor::State MariaCursor::state() const
+{
+    if (!m_result)
+        return State::Ended;
+    return m_pending ? State::RowUnderWay : State::Reading;
+}
+
+bool MariaCursor::invariantsHold() const
+{
+    const bool described = m_columns.size() == m_info.size();
+    const int waits = MYSQL_WAIT_READ | MYSQL_WAIT_WRITE | MYSQL_WAIT_EXCEPT | MYSQL_WAIT_TIMEOUT;
+    switch (state()) {
+    case State::Reading:
+        return described && m_link->handle() && m_link->resultOwner() == this;
+    case State::RowUnderWay:
+        return described && m_link->handle() && m_link->resultOwner() == this && !(m_pending & ~waits);
+    case State::Ended:
+        return described && !m_pending && m_link->resultOwner() != this;
+    }
+    return false;
 }
 
 // The hook it set is cleared as its result ends, never later: by then it may
@@ -45,12 +68,14 @@ void MariaCursor::readAll()
 
 void MariaCursor::readUpTo(qint64 rows)
 {
+    Q_ASSERT(invariantsHold());
     while (m_result && m_spool.rowCount() < rows) {
         if (m_spool.rowCount() % kRowsBetweenChecks == 0 && m_spool.rowCount() > 0 && !m_pending
             && !m_link->check().keepGoing(WorkStage::Reading, m_spool.rowCount()))
             throw mariaStoppedByDriver();
         readRow();
     }
+    Q_ASSERT(invariantsHold());
 }
 
 void MariaCursor::readRow()
@@ -97,11 +122,16 @@ void MariaCursor::finished()
 
 void MariaCursor::end(bool takeRest)
 {
+    Q_ASSERT(invariantsHold());
     if (!m_result)
         return;
     MYSQL_RES* result = m_result;
     m_result = nullptr;
-    m_link->setBeforeNext(nullptr);
+    // Ended from now on, whatever the server does: the link's open result is no longer this.
+    if (m_link->resultOwner() == this)
+        m_link->setResultOwner(nullptr, nullptr);
+    const int pending = m_pending;
+    m_pending = 0;
     if (!m_link->handle())
         return;   // let go with its connection: freeing it would read from the closed handle
     // The rest for a moment; then the server is told to stop sending. The
@@ -125,8 +155,6 @@ void MariaCursor::end(bool takeRest)
     };
     // A row's read left under way is taken to its end first.
     MYSQL_ROW row = nullptr;
-    const int pending = m_pending;
-    m_pending = 0;
     if (!finish(pending, [&](int ready) { return mysql_fetch_row_cont(&row, result, ready); }, result))
         return;
     if (!finish(mysql_free_result_start(result), [&](int ready) { return mysql_free_result_cont(result, ready); },
@@ -134,4 +162,5 @@ void MariaCursor::end(bool takeRest)
         return;
     if (takeRest)
         m_link->takeRemainingResults(cap);
+    Q_ASSERT(invariantsHold());
 }

@@ -15,8 +15,29 @@
 class MariaLink;
 struct st_mysql_res;
 
+// Its states (state()), each a reading of its fields:
+//
+//            a stop while a row is awaited            the next read, or end()
+//   Reading ------------------------------> RowUnderWay -------------------> Reading
+//     |                                          |
+//     `-- the last row read, a failure, end() ---+--> Ended: the result freed (or let go
+//                                                     with its connection), for good
+//
+// Invariants: the spool holds every row read, in order, each once; while the
+// result is open the link has a handle and the cursor owns the link's open
+// result, so the next statement ends it first; a row under way is one the
+// library awaits the socket for; once ended the cursor owns nothing of the
+// link.
 class MariaCursor : public SpooledCursor {
 public:
+    enum class State {
+        Reading,       // rows remain on the server, none under way
+        RowUnderWay,   // a row's read that a stop left under way: it comes first
+        Ended,         // every row read, or the result ended unfinished
+    };
+    State state() const;
+    bool invariantsHold() const;
+
     // Over the result the link's last statement gave; takes it.
     MariaCursor(std::shared_ptr<MariaLink> link, st_mysql_res* result);
     ~MariaCursor() override;

@@ -93,10 +93,51 @@ MariaLink::~MariaLink()
     secret::wipe(m_target.password);
 }
 
+int MariaLink::socket() const
+{
+    return m_connection ? int(mysql_get_socket(m_connection)) : -1;
+}
+
+MariaLink::State MariaLink::state() const
+{
+    if (!m_connection)
+        return State::LetGo;
+    if (m_lost)
+        return State::Lost;
+    return m_resultOwner ? State::ResultOpen : State::Idle;
+}
+
+bool MariaLink::invariantsHold() const
+{
+    const bool ownerHasEnd = !m_resultOwner == !m_endResult;
+    switch (state()) {
+    case State::LetGo:
+        return m_lost && !m_resultOwner && !m_endResult;
+    case State::Lost:
+    case State::Idle:
+    case State::ResultOpen:
+        return ownerHasEnd;
+    }
+    return false;
+}
+
+void MariaLink::setResultOwner(const void* owner, std::function<void()> end)
+{
+    Q_ASSERT(invariantsHold());
+    Q_ASSERT(!owner || !m_resultOwner || owner == m_resultOwner);   // one result at a time
+    m_resultOwner = owner;
+    m_endResult = owner ? std::move(end) : nullptr;
+    Q_ASSERT(invariantsHold());
+}
+
 bool MariaLink::usable()
 {
+    Q_ASSERT(invariantsHold());
     if (!m_connection || m_lost)
         return false;
+    // An open result's rows make the socket readable: they are no goodbye.
+    if (m_resultOwner)
+        return true;
     // Readable while idle means the server said something unasked: its last
     // words before it closed the connection (a KILL, a shutdown, its
     // wait_timeout), then the end of the stream.
@@ -136,6 +177,7 @@ MariaLink::Outcome MariaLink::wait(st_mysql* connection, WorkCheck& check, int s
 
 MariaLink::Outcome MariaLink::await(int status, const Continue& cont, WorkStage stage, qint64 rows, OnStop onStop)
 {
+    Q_ASSERT(invariantsHold() && m_connection);
     Policy policy;
     policy.onStop = onStop;
     policy.stage = stage;
@@ -146,19 +188,23 @@ MariaLink::Outcome MariaLink::await(int status, const Continue& cont, WorkStage 
         abandon(outcome.status, cont);
         throw mariaStoppedUnanswered();
     }
+    Q_ASSERT(invariantsHold());
     return outcome;
 }
 
 bool MariaLink::awaitFor(int& status, const Continue& cont, QDeadlineTimer deadline)
 {
+    Q_ASSERT(invariantsHold() && m_connection);
     Policy policy;
     policy.deadline = deadline;   // the answer is known: only paints
     status = wait(m_connection, m_check, status, cont, policy).status;
+    Q_ASSERT(invariantsHold());
     return status == 0;
 }
 
 void MariaLink::killQuery(QDeadlineTimer deadline)
 {
+    Q_ASSERT(invariantsHold());
     if (!m_connection)
         return;
     const QByteArray kill = "KILL QUERY " + QByteArray::number(qulonglong(mysql_thread_id(m_connection)));
@@ -196,15 +242,20 @@ void mariaLetGo(st_mysql* connection, int status, const MariaLink::Continue& con
 
 void MariaLink::abandon(int status, const Continue& cont, st_mysql_res* result)
 {
+    Q_ASSERT(invariantsHold());
+    // The open result, if any, goes with the connection: its owner has let it go first.
+    Q_ASSERT(!m_resultOwner);
     if (!m_connection)
         return;
     mariaLetGo(m_connection, status, cont, result);
     m_connection = nullptr;
     m_lost = true;
+    Q_ASSERT(invariantsHold() && state() == State::LetGo);
 }
 
 void MariaLink::takeRemainingResults(QDeadlineTimer deadline)
 {
+    Q_ASSERT(invariantsHold() && !m_resultOwner);
     while (m_connection && mysql_more_results(m_connection)) {
         int failed = 0;
         const Continue cont = [&](int ready) { return mysql_next_result_cont(&failed, m_connection, ready); };
@@ -228,9 +279,12 @@ void MariaLink::takeRemainingResults(QDeadlineTimer deadline)
 
 void MariaLink::runBeforeNext()
 {
-    if (m_beforeNext) {
-        const std::function<void()> hook = std::move(m_beforeNext);
-        m_beforeNext = nullptr;
-        hook();
+    Q_ASSERT(invariantsHold());
+    if (m_resultOwner) {
+        const std::function<void()> end = std::move(m_endResult);
+        m_resultOwner = nullptr;
+        m_endResult = nullptr;
+        end();
     }
+    Q_ASSERT(invariantsHold() && state() != State::ResultOpen);
 }

@@ -25,8 +25,32 @@
 struct st_mysql;
 struct st_mysql_res;
 
+// Its states (state()), each a reading of its fields:
+//
+//          a result left with rows unread (setResultOwner)
+//   Idle --------------------------------------------------> ResultOpen
+//    |  ^                                                        |
+//    |  `--- the result ended (by its owner, or runBeforeNext) --'
+//    |
+//    |-- a call failed for a lost connection (markLost), or the server closed
+//    |   it while idle (usable) --> Lost: the handle stays, nothing is sent on it
+//    |
+//   any state -- a stop the server did not answer, a clean-up past its cap
+//                (abandon) --> LetGo: no handle, for good
+//
+// Invariants: without a handle the link is lost and no result is open; an
+// open result has one owner, which ends it before anything else is sent.
 class MariaLink {
 public:
+    enum class State {
+        Idle,         // connected, nothing under way between calls
+        ResultOpen,   // a result's rows are still coming: its owner ends it first
+        Lost,         // the connection is known to be gone; the handle is closed with the link
+        LetGo,        // the handle is closed: every call on the link fails
+    };
+    State state() const;
+    bool invariantsHold() const;
+
     // Continues the library's call under way with the socket's readiness
     // (MYSQL_WAIT_...); gives the call's new status, 0 once it has ended.
     using Continue = std::function<int(int ready)>;
@@ -67,6 +91,8 @@ public:
 
     // Null once the connection has been let go.
     st_mysql* handle() const { return m_connection; }
+    // The connection's socket, -1 without one.
+    int socket() const;
     const QString& alias() const { return m_alias; }
     const std::function<void(bool)>* report() const { return m_report; }
     WorkCheck& check() const { return m_check; }
@@ -101,9 +127,11 @@ public:
     // which the connection is let go.
     void takeRemainingResults(QDeadlineTimer deadline = QDeadlineTimer(kStopCapMs));
 
-    // Called before the next statement is sent, once: the owner of a result
-    // left unread (a cursor) ends it there.
-    void setBeforeNext(std::function<void()> hook) { m_beforeNext = std::move(hook); }
+    // The owner of a result left unread (a cursor), and how it ends the
+    // result: before the next statement is sent, once (runBeforeNext). A
+    // null owner: the result has ended.
+    void setResultOwner(const void* owner, std::function<void()> end);
+    const void* resultOwner() const { return m_resultOwner; }
     void runBeforeNext();
 
     // Milliseconds: one wait on the socket at most, and how long a stopped
@@ -118,7 +146,8 @@ private:
     const std::function<void(bool)>* m_report;
     WorkCheck& m_check;
     bool m_lost = false;
-    std::function<void()> m_beforeNext;
+    const void* m_resultOwner = nullptr;   // the open result's, null for none
+    std::function<void()> m_endResult;     // how its owner ends it
 };
 
 // One call of the library under way: waits for what it waits for and

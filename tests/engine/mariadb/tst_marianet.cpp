@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <ctime>
+#include <poll.h>
 
 namespace {
 
@@ -89,6 +90,7 @@ private slots:
     void forcedTlsRefusesAPlainServer();
     void forcedTlsTakesAnEncryptingServer();
     void connectStoppedSaysSo();
+    void openResultIsNoGoodbye();
     void timestampsInTheDesktopZone_data();
     void timestampsInTheDesktopZone();
 
@@ -220,6 +222,22 @@ void tst_marianet::connectStoppedSaysSo()
         QCOMPARE(e.ErrorCode(), EDBEngineError::SqlStateCode("08001"));
     }
     relay.release();
+}
+
+void tst_marianet::openResultIsNoGoodbye()
+{
+    // Regression: asked whether it was usable while a result was open, the
+    // connection took the rows waiting on its socket for the server's
+    // goodbye, and the next statement said the session had ended.
+    m_db.connect();
+    std::unique_ptr<Cursor> cursor = m_db.select("SELECT seq FROM seq_1_to_5000000");
+    std::vector<Row> rows;
+    QCOMPARE(cursor->fetch(0, 10, rows), 10);
+    // The server's next rows reach the socket.
+    pollfd next{m_db.connection->link()->socket(), POLLIN, 0};
+    QCOMPARE(::poll(&next, 1, 60000), 1);
+    QVERIFY(m_db.connection->usable());
+    QCOMPARE(integer(*m_db.connection, "SELECT 8"), 8);
 }
 
 void tst_marianet::timestampsInTheDesktopZone_data()
