@@ -281,10 +281,10 @@ void MariaLink::runBeforeNext()
 {
     Q_ASSERT(invariantsHold());
     if (m_resultOwner) {
-        const std::function<void()> end = std::move(m_endResult);
-        m_resultOwner = nullptr;
-        m_endResult = nullptr;
+        // A copy: the owner lets go of the result, and of this, as it ends it.
+        const std::function<void()> end = m_endResult;
         end();
+        Q_ASSERT(!m_resultOwner);
     }
     Q_ASSERT(invariantsHold() && state() != State::ResultOpen);
 }

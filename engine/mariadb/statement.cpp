@@ -33,9 +33,10 @@ std::unique_ptr<Cursor> MariaStatement::execute()
         throw mariaError(connection);
     }
     if (mysql_field_count(connection) == 0) {
+        // Ended before the stop reached it (the server answered the kill
+        // with nothing to kill): carried out whole, and told so, never as
+        // stopped with its writes kept.
         m_link->takeRemainingResults();
-        if (outcome.stopAsked)
-            throw mariaStoppedByDriver();
         return nullptr;
     }
     MYSQL_RES* result = mysql_use_result(connection);

@@ -141,10 +141,16 @@ void tst_mariastopsweep::everyStopLeavesTheDatabaseWhole()
         }
         ++stops;
         QVERIFY2(m_db.connection->usable(), qPrintable(where + QStringLiteral("the connection was let go")));
-        QCOMPARE(onlookerText("SELECT command FROM information_schema.processlist WHERE id = "
-                              + QByteArray::number(id)),
-                 QStringLiteral("Sleep"));
-        m_onlooker.statements.clear();
+        // Idle: the server ends a killed statement's clean-up a moment after
+        // its answer, and shows a session that a KILL QUERY reached between
+        // statements as "Killed" (its next statement clears that).
+        const auto idle = [&] {
+            const QString command = onlookerText("SELECT command FROM information_schema.processlist WHERE id = "
+                                                 + QByteArray::number(id));
+            m_onlooker.statements.clear();
+            return command == QLatin1String("Sleep") || command == QLatin1String("Killed");
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(idle(), qPrintable(where + QStringLiteral("the session did not become idle")), 5000);
         const qint64 written = this->state(state);
         QVERIFY2(written == before, qPrintable(where + QStringLiteral("state %1, not %2").arg(written).arg(before)));
         const QString next = stopsweep::run(*m_db.connection, statement);
@@ -153,7 +159,9 @@ void tst_mariastopsweep::everyStopLeavesTheDatabaseWhole()
         QCOMPARE(connectionId(), id);   // the same connection ran on
         m_db.statements.clear();
     }
-    QVERIFY(stops > 1);
+    // At least the question while the statement is prepared; how many more
+    // depends on how long the server takes.
+    QVERIFY(stops >= 1);
     qInfo("%lld runs stopped, %lld ms", stops, clock.elapsed());
 }
 
