@@ -87,6 +87,8 @@ private slots:
     void tlsUnfinishedResultClosed();
     void silentServerWhileClosing_data();
     void silentServerWhileClosing();
+    void silentServerAtEveryStage_data();
+    void silentServerAtEveryStage();
     void forcedTlsRefusesAPlainServer();
     void forcedTlsTakesAnEncryptingServer();
     void connectStoppedSaysSo();
@@ -174,6 +176,77 @@ void tst_marianet::silentServerWhileClosing()
     // The cap is the contract; what passes it by a little is the machine.
     QVERIFY2(took < MariaLink::kStopCapMs + MariaLink::kStopCapMs / 2, qPrintable(QString::number(took)));
     QVERIFY(!connection.usable());
+    relay.release();
+}
+
+void tst_marianet::silentServerAtEveryStage_data()
+{
+    QTest::addColumn<QString>("stage");
+    QTest::addColumn<bool>("tls");
+    for (const char* stage : {"connect", "statement", "read", "exit"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, plain").arg(QLatin1String(stage))))
+            << QString::fromLatin1(stage) << false;
+        QTest::newRow(qPrintable(QStringLiteral("%1, TLS").arg(QLatin1String(stage)))) << QString::fromLatin1(stage)
+                                                                                          << true;
+    }
+}
+
+void tst_marianet::silentServerAtEveryStage()
+{
+    // A server that stops answering: Esc ends the work within the stop's
+    // cap at every stage, and the program's end does not wait for it.
+    QFETCH(QString, stage);
+    QFETCH(bool, tls);
+    HeldRelay relay(serverPort());
+    QVERIFY(relay.port() > 0);
+    const MariaTarget target = shopTarget(relay.port(), tls);
+    QElapsedTimer clock;
+    if (stage == QLatin1String("connect")) {
+        relay.hold();
+        m_check.stopAtAsk(3);
+        clock.start();
+        QVERIFY_THROWS_EXCEPTION(EStopped, mariaConnect(target, m_check, QStringLiteral("held")));
+        QVERIFY2(clock.elapsed() < MariaLink::kStopCapMs, qPrintable(QString::number(clock.elapsed())));
+        relay.release();
+        return;
+    }
+    auto link = std::make_shared<MariaLink>(mariaConnect(target, m_check, QStringLiteral("held")), target,
+                                            QStringLiteral("held"), nullptr, m_check);
+    auto connection = std::make_unique<MariaConnection>(link);
+    if (stage == QLatin1String("statement")) {
+        const std::unique_ptr<Statement> statement = connection->prepare("SELECT 1");
+        relay.hold();
+        m_check.stopAtAsk(3);
+        clock.start();
+        QVERIFY_THROWS_EXCEPTION(EStopped, statement->execute());
+        QVERIFY2(clock.elapsed() < MariaLink::kStopCapMs + MariaLink::kStopCapMs / 2,
+                 qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!connection->usable());   // let go: the next statement connects anew
+    } else if (stage == QLatin1String("read")) {
+        const std::unique_ptr<Statement> statement = connection->prepare("SELECT seq FROM seq_1_to_50000000");
+        std::unique_ptr<Cursor> cursor = statement->execute();
+        std::vector<Row> rows;
+        QCOMPARE(cursor->fetch(0, 10, rows), 10);
+        relay.hold();
+        // The rows already on their way are read; then the wait for more is stopped.
+        m_check.stopAtAsk(3);
+        clock.start();
+        QVERIFY_THROWS_EXCEPTION(EStopped, cursor->fetchLast(1, rows));
+        QVERIFY2(clock.elapsed() < MariaLink::kStopCapMs, qPrintable(QString::number(clock.elapsed())));
+        m_check.reset();
+        QVERIFY(cursor->rowsReadFromEngine() >= 10);
+        clock.start();
+        cursor.reset();   // closed within the cap, the connection let go
+        QVERIFY2(clock.elapsed() < MariaLink::kStopCapMs + MariaLink::kStopCapMs / 2,
+                 qPrintable(QString::number(clock.elapsed())));
+    } else {
+        relay.hold();
+        clock.start();
+    }
+    connection.reset();
+    link.reset();   // the program's end: the goodbye is one packet into the socket's buffer
+    QVERIFY2(clock.elapsed() < MariaLink::kStopCapMs + MariaLink::kStopCapMs / 2,
+             qPrintable(QString::number(clock.elapsed())));
     relay.release();
 }
 
