@@ -34,6 +34,6 @@ fi
 
 if [ -n "$threads" ]; then
     export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$repo/scripts/tsan.supp
-    "$repo/scripts/pg-test-server.sh" ctest --test-dir "$threads" --output-on-failure -j2 \
+    "${servers[@]}" ctest --test-dir "$threads" --output-on-failure -j2 \
         -R "^($(echo "$thread_tests" | tr ' ' '|'))\$"
 fi
