@@ -70,8 +70,14 @@ void MariaWait::step(const MariaLink::Continue& cont, int ms)
     if (!ready && m_timeoutAt >= 0 && m_clock.elapsed() >= m_timeoutAt)
         ready = MYSQL_WAIT_TIMEOUT;
     // What the TLS layer holds already decrypted, the socket does not show.
-    if (!ready && (m_status & MYSQL_WAIT_READ))
-        ready = MYSQL_WAIT_READ;
+    // Such a try is no event: the library's timeout runs on from where it was.
+    if (!ready && (m_status & MYSQL_WAIT_READ)) {
+        const qint64 timeoutAt = m_timeoutAt;
+        set(cont(MYSQL_WAIT_READ));
+        if (timeoutAt >= 0 && (m_status & MYSQL_WAIT_TIMEOUT))
+            m_timeoutAt = timeoutAt;
+        return;
+    }
     if (ready)
         set(cont(ready));
 }

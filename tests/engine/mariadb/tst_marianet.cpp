@@ -10,6 +10,7 @@
 #include "engine/mariadb/error.h"
 #include "engine/mariadb/link.h"
 #include "tests/support/faults/heldrelay.h"
+#include "tests/support/faults/silentport.h"
 #include "tests/support/scriptedcheck.h"
 
 #include <QDateTime>
@@ -93,6 +94,7 @@ private slots:
     void forcedTlsTakesAnEncryptingServer();
     void connectStoppedSaysSo();
     void openResultIsNoGoodbye();
+    void connectTimeoutKept();
     void timestampsInTheDesktopZone_data();
     void timestampsInTheDesktopZone();
 
@@ -311,6 +313,24 @@ void tst_marianet::openResultIsNoGoodbye()
     QCOMPARE(::poll(&next, 1, 60000), 1);
     QVERIFY(m_db.connection->usable());
     QCOMPARE(integer(*m_db.connection, "SELECT 8"), 8);
+}
+
+void tst_marianet::connectTimeoutKept()
+{
+    // The library's own timeout (ConnectTimeout) ends a connect to a server
+    // that never answers, however often the wait tries the socket again.
+    SilentPort silent;
+    QVERIFY(silent.port() > 0);
+    MariaTarget target = shopTarget(silent.port(), false);
+    target.connectTimeout = 1;
+    try {
+        mariaConnect(target, WorkCheck::never(), QStringLiteral("silent"));
+        QFAIL("connected to a port that never answers");
+    } catch (const EStopped&) {
+        QFAIL("no one stopped it");
+    } catch (const EDBEngineError& e) {
+        QVERIFY2(e.Message().contains("silent"), qPrintable(e.Message()));
+    }
 }
 
 void tst_marianet::timestampsInTheDesktopZone_data()
