@@ -59,6 +59,30 @@ QString text(Connection& connection, const QByteArray& sql)
     return shown(rows.at(0).at(0));
 }
 
+// Says stop from the first question at which due() holds; every question
+// goes on to check (which counts them).
+class StopWhen : public WorkCheck {
+public:
+    StopWhen(ScriptedCheck& check, std::function<bool()> due) : m_check(check), m_due(std::move(due)) {}
+    bool keepGoing(WorkStage stage, qint64 rows) override
+    {
+        m_stopped = m_stopped || m_due();
+        return m_check.keepGoing(stage, rows) && !m_stopped;
+    }
+    void letPaint(WorkStage stage, qint64 rows) override { m_check.letPaint(stage, rows); }
+    // Never stops from now on.
+    void disarm()
+    {
+        m_due = [] { return false; };
+        m_stopped = false;
+    }
+
+private:
+    ScriptedCheck& m_check;
+    std::function<bool()> m_due;
+    bool m_stopped = false;
+};
+
 // The desktop's zone for the rest of the process.
 void setDesktopZone(const QByteArray& zone)
 {
@@ -116,18 +140,39 @@ void tst_marianet::tlsStatementStopped()
     // Regression: over TLS the library read the answer with blocking reads:
     // the statement ran its whole time, the work check was never asked and
     // Esc was not heard.
+    // Esc once the server says the statement sleeps, as seen from a
+    // connection of the test's own.
+    MariaShop onlooker;
+    onlooker.connect();
+    qint64 id = -1;   // the engine's connection, once known
+    StopWhen sleeping(m_check, [&] {
+        if (id < 0)
+            return false;
+        const bool asleep = integer(*onlooker.connection, "SELECT count(*) FROM information_schema.processlist "
+                                                          "WHERE state = 'User sleep' AND id = "
+                                                              + QByteArray::number(id))
+                            == 1;
+        onlooker.statements.clear();
+        return asleep;
+    });
+    m_db.engine.workCheck = &sleeping;
     m_db.connect(QStringLiteral("velmora_maria_tls"));
-    m_check.stopAtAsk(3);
+    const qint64 connectionId = integer(*m_db.connection, "SELECT CONNECTION_ID()");
+    const std::unique_ptr<Statement> statement = m_db.connection->prepare("SELECT sleep(60), 1");
+    id = connectionId;
     try {
-        m_db.select("SELECT sleep(60), 1");
+        statement->execute();
         QFAIL("not stopped");
     } catch (const EStopped& e) {
         QVERIFY2(e.Message().contains("Query execution was interrupted"), qPrintable(e.Message()));
     }
-    QVERIFY(m_check.stopped());   // asked while the statement ran: the third question stopped it
+    QVERIFY(m_check.asks() >= 1);   // asked while the statement ran
+    sleeping.disarm();
     m_check.reset();
     QVERIFY(m_db.connection->usable());
     QCOMPARE(integer(*m_db.connection, "SELECT 5"), 5);
+    m_db.close();
+    m_db.engine.workCheck = &m_check;
 }
 
 void tst_marianet::tlsUnfinishedResultClosed()
