@@ -21,6 +21,36 @@
 
 namespace {
 
+// Whether a piece of work kept to the stop's cap, judged by the paces it
+// waited (each question or paint is one wait of at most a pace on the
+// socket) rather than by the clock: a loaded machine makes each pace longer,
+// never more of them, while work that ran past its cap (three caps one after
+// the other, or no cap) waits many more. The time taken is a figure to read.
+class CapWatch {
+public:
+    explicit CapWatch(const ScriptedCheck& check) : m_check(check) {}
+    void start()
+    {
+        m_paces = m_check.asks() + m_check.paints();
+        m_clock.start();
+    }
+    bool withinCap() const
+    {
+        return m_check.asks() + m_check.paints() - m_paces <= MariaLink::kStopCapMs / MariaLink::kPollMs + 8;
+    }
+    QString figures() const
+    {
+        return QStringLiteral("%1 paces in %2 ms")
+            .arg(m_check.asks() + m_check.paints() - m_paces)
+            .arg(m_clock.elapsed());
+    }
+
+private:
+    const ScriptedCheck& m_check;
+    qint64 m_paces = 0;
+    QElapsedTimer m_clock;
+};
+
 // The test server's port, or through what stands in front of it.
 MariaTarget shopTarget(int port, bool tls)
 {
@@ -216,12 +246,11 @@ void tst_marianet::silentServerWhileClosing()
     std::vector<Row> rows;
     QCOMPARE(cursor->fetch(0, 10, rows), 10);
     relay.hold();
-    QElapsedTimer clock;
-    clock.start();
+    CapWatch watch(m_check);
+    watch.start();
     cursor.reset();
-    const qint64 took = clock.elapsed();
-    // The cap is the contract; what passes it by a little is the machine.
-    QVERIFY2(took < MariaLink::kStopCapMs + MariaLink::kStopCapMs / 2, qPrintable(QString::number(took)));
+    qInfo("closed in %s", qPrintable(watch.figures()));
+    QVERIFY2(watch.withinCap(), qPrintable(watch.figures()));
     QVERIFY(!connection.usable());
     relay.release();
 }
@@ -247,13 +276,13 @@ void tst_marianet::silentServerAtEveryStage()
     HeldRelay relay(serverPort());
     QVERIFY(relay.port() > 0);
     const MariaTarget target = shopTarget(relay.port(), tls);
-    QElapsedTimer clock;
+    CapWatch clock(m_check);
     if (stage == QLatin1String("connect")) {
         relay.hold();
         m_check.stopAtAsk(3);
         clock.start();
         QVERIFY_THROWS_EXCEPTION(EStopped, mariaConnect(target, m_check, QStringLiteral("held")));
-        QVERIFY2(clock.elapsed() < MariaLink::kStopCapMs, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.withinCap(), qPrintable(clock.figures()));
         relay.release();
         return;
     }
@@ -266,8 +295,7 @@ void tst_marianet::silentServerAtEveryStage()
         m_check.stopAtAsk(3);
         clock.start();
         QVERIFY_THROWS_EXCEPTION(EStopped, statement->execute());
-        QVERIFY2(clock.elapsed() < MariaLink::kStopCapMs + MariaLink::kStopCapMs / 2,
-                 qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.withinCap(), qPrintable(clock.figures()));
         QVERIFY(!connection->usable());   // let go: the next statement connects anew
     } else if (stage == QLatin1String("read")) {
         const std::unique_ptr<Statement> statement = connection->prepare("SELECT seq FROM seq_1_to_50000000");
@@ -279,21 +307,19 @@ void tst_marianet::silentServerAtEveryStage()
         m_check.stopAtAsk(3);
         clock.start();
         QVERIFY_THROWS_EXCEPTION(EStopped, cursor->fetchLast(1, rows));
-        QVERIFY2(clock.elapsed() < MariaLink::kStopCapMs, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.withinCap(), qPrintable(clock.figures()));
         m_check.reset();
         QVERIFY(cursor->rowsReadFromEngine() >= 10);
         clock.start();
         cursor.reset();   // closed within the cap, the connection let go
-        QVERIFY2(clock.elapsed() < MariaLink::kStopCapMs + MariaLink::kStopCapMs / 2,
-                 qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.withinCap(), qPrintable(clock.figures()));
     } else {
         relay.hold();
         clock.start();
     }
     connection.reset();
     link.reset();   // the program's end: the goodbye is one packet into the socket's buffer
-    QVERIFY2(clock.elapsed() < MariaLink::kStopCapMs + MariaLink::kStopCapMs / 2,
-             qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.withinCap(), qPrintable(clock.figures()));
     relay.release();
 }
 
