@@ -181,15 +181,13 @@ QString TBCDField::Text(const Value& value) const
     return StoredText(value);
 }
 
-ExactDecimal TBCDField::realDecimal(double real) const
+ExactDecimal TBCDField::realDecimal(double real)
 {
     // A double has no exact decimal digits of its own (SQLite keeps computed
-    // amounts as doubles: 0.1 + 0.2 is 0.30000000000000004). A declared
-    // precision fixes the scale, 0 when only the precision is given, as SQL
-    // reads NUMERIC(10); the value as written is rounded to it. Without one
-    // the value is taken as a float cell shows it.
-    if (m_precision > 0)
-        return ExactDecimal::fromDouble(real).rounded(m_scale);
+    // amounts as doubles: 0.1 + 0.2 is 0.30000000000000004). It is taken as
+    // a float cell shows it, with 15 significant digits, and the four-decimal
+    // rule alone decides the rest. The column's declared scale plays no part:
+    // rounding to it would show a value that is not stored (2.5 as "3").
     return ExactDecimal::fromDouble(real, kFloatDigits);
 }
 

@@ -60,9 +60,8 @@ public:
 
 // A fixed decimal, shown as a fixed-point number with at most four decimals,
 // never in exponent form; "BCD overflow" for a value that needs more. A
-// server's decimal counts by its exact text; a real is first rounded to the
-// column's scale where a precision is declared (NUMERIC(10,2), NUMERIC(10)),
-// otherwise to 15 significant digits.
+// server's decimal counts by its exact text; a real by its 15 significant
+// digits, as a float cell shows it, whatever scale the column declares.
 class TBCDField : public ResultField {
 public:
     TBCDField(int precision, int scale);
@@ -74,7 +73,7 @@ public:
     int Scale() const { return m_scale; }
 
 private:
-    ExactDecimal realDecimal(double real) const;
+    static ExactDecimal realDecimal(double real);
 
     int m_precision;
     int m_scale;

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QtTest>
 #include <limits>
+#include <utility>
 
 Q_DECLARE_METATYPE(Value)
 Q_DECLARE_METATYPE(FieldKind)
@@ -291,9 +292,9 @@ void tst_fields::validChars()
 }
 
 // Fixed decimals and money arrive exact: a server's as its plain text, a
-// SQLite real by its shortest decimal, rounded to the column's scale (4 here).
-// They used to go through a double shown with 15 digits: 999999999999.9999
-// showed 1000000000000 and 1e20 "1E+20".
+// money real by its shortest decimal; a fixed-decimal real by its 15
+// significant digits, never in exponent form. A server's text used to go
+// through a double: 999999999999.9999 showed 1000000000000 and 1e20 "1E+20".
 void tst_fields::exactDecimals_data()
 {
     QTest::addColumn<QString>("locale");
@@ -319,10 +320,10 @@ void tst_fields::exactDecimals_data()
     bcd("server NaN", "en_US", Value::fromReal(std::numeric_limits<double>::quiet_NaN()), "BCD overflow");
     bcd("real large", "en_US", Value::fromReal(1e20), "100000000000000000000");
     bcd("real large negative, comma", "de_DE", Value::fromReal(-1.5e17), "-150000000000000000");
-    bcd("real at a double's limit", "en_US", Value::fromReal(999999999999.9999), "999999999999.9999");
+    bcd("real of sixteen digits", "en_US", Value::fromReal(999999999999.9999), "1000000000000");
     bcd("real four decimals", "de_DE", Value::fromReal(-0.0001), "-0,0001");
-    bcd("real five decimals, rounded to the scale", "en_US", Value::fromReal(1e-5), "0");
-    bcd("real 2^53 + 2", "en_US", Value::fromReal(9007199254740994.0), "9007199254740994");
+    bcd("real five decimals", "en_US", Value::fromReal(1e-5), "BCD overflow");
+    bcd("real 2^53 + 2", "en_US", Value::fromReal(9007199254740994.0), "9007199254740990");
     bcd("text not a number", "en_US", text("1e5"), "1e5");
     money("server money top", "en_US", text("922337203685477.58"), "$922,337,203,685,477.58");
     money("server money bottom", "en_US", text("-92233720368547758.08"), "($92,233,720,368,547,758.08)");
@@ -349,58 +350,50 @@ void tst_fields::exactDecimals()
 }
 
 // A real in a fixed-decimal column has no exact digits of its own: it is
-// rounded to the scale the column declares (NUMERIC(10,2) declares 2, and
-// NUMERIC(10) 0, as SQL reads it), otherwise (NUMERIC) taken with 15
-// significant digits as a float cell shows it; then the four-decimals rule
-// holds. Reals computed in SQLite, such as 0.1 + 0.2, used to show "BCD
-// overflow".
+// taken with 15 significant digits, as a float cell shows it, and then the
+// four-decimals rule alone holds, whatever precision and scale the column
+// declares. Reals computed in SQLite, such as 0.1 + 0.2, used to show "BCD
+// overflow"; later they were rounded to the declared scale, which showed a
+// stored 2.5 in NUMERIC(10) as "3" and 12345678.125 in NUMERIC(10,2) as
+// "12345678.13".
 void tst_fields::realsInFixedDecimals_data()
 {
-    QTest::addColumn<int>("precision");
-    QTest::addColumn<int>("scale");
     QTest::addColumn<double>("real");
     QTest::addColumn<QString>("expected");
 
-    // Declared scale.
-    QTest::newRow("sum, scale 2") << 10 << 2 << 0.1 + 0.2 << "0.3";
-    QTest::newRow("product, scale 4") << 18 << 4 << 1.15 * 100 << "115";
-    QTest::newRow("two thirds, scale 2") << 10 << 2 << 2.0 / 3 << "0.67";
-    QTest::newRow("tiny, scale 4") << 10 << 4 << 1e-5 << "0";
-    QTest::newRow("scale beyond four") << 10 << 6 << 2.0 / 3 << "BCD overflow";
-    QTest::newRow("scale 5, five decimals") << 10 << 5 << 1.23456 << "BCD overflow";
-    QTest::newRow("large, scale 2") << 10 << 2 << 1e20 << "100000000000000000000";
-    QTest::newRow("precision alone, scale 0") << 7 << 0 << 12.4 << "12";
-    // No scale declared (NUMERIC).
-    QTest::newRow("sum, no scale") << 0 << 0 << 0.1 + 0.2 << "0.3";
-    QTest::newRow("product, no scale") << 0 << 0 << 1.15 * 100 << "115";
-    QTest::newRow("two thirds, no scale") << 0 << 0 << 2.0 / 3 << "BCD overflow";
-    QTest::newRow("four decimals, no scale") << 0 << 0 << 1.2345 << "1.2345";
-    QTest::newRow("sixteen digits, no scale") << 0 << 0 << 999999999999.9999 << "1000000000000";
-    QTest::newRow("large, no scale") << 0 << 0 << 1e20 << "100000000000000000000";
-    QTest::newRow("tiny, no scale") << 0 << 0 << 1e-5 << "BCD overflow";
-    // Negative.
-    QTest::newRow("negative sum, scale 2") << 10 << 2 << -(0.1 + 0.2) << "-0.3";
-    QTest::newRow("negative two thirds, scale 2") << 10 << 2 << -2.0 / 3 << "-0.67";
-    QTest::newRow("negative product, no scale") << 0 << 0 << -1.15 * 100 << "-115";
-    QTest::newRow("negative to zero, scale 2") << 10 << 2 << -0.001 << "0";
-    // Halves go away from zero, as the value is written.
-    QTest::newRow("half up, scale 2") << 10 << 2 << 2.675 << "2.68";
-    QTest::newRow("half, scale 2") << 10 << 2 << 1.005 << "1.01";
-    QTest::newRow("negative half, scale 2") << 10 << 2 << -1.005 << "-1.01";
-    QTest::newRow("half, scale 0") << 7 << 0 << 2.5 << "3";
-    QTest::newRow("negative half, scale 0") << 7 << 0 << -2.5 << "-3";
+    QTest::newRow("half") << 2.5 << "2.5";
+    QTest::newRow("three decimals") << 12345678.125 << "12345678.125";
+    QTest::newRow("sum") << 0.1 + 0.2 << "0.3";
+    QTest::newRow("product") << 1.15 * 100 << "115";
+    QTest::newRow("two thirds") << 2.0 / 3 << "BCD overflow";
+    QTest::newRow("four decimals") << 1.2345 << "1.2345";
+    QTest::newRow("five decimals") << 1.23456 << "BCD overflow";
+    QTest::newRow("tiny") << 1e-5 << "BCD overflow";
+    QTest::newRow("sixteen digits") << 999999999999.9999 << "1000000000000";
+    QTest::newRow("large") << 1e20 << "100000000000000000000";
+    QTest::newRow("half at the third decimal") << 2.675 << "2.675";
+    QTest::newRow("negative half") << -2.5 << "-2.5";
+    QTest::newRow("negative sum") << -(0.1 + 0.2) << "-0.3";
+    QTest::newRow("negative two thirds") << -2.0 / 3 << "BCD overflow";
+    QTest::newRow("negative small") << -0.001 << "-0.001";
+    QTest::newRow("zero") << 0.0 << "0";
+    QTest::newRow("negative zero") << -0.0 << "0";
 }
 
 void tst_fields::realsInFixedDecimals()
 {
-    QFETCH(int, precision);
-    QFETCH(int, scale);
     QFETCH(double, real);
     QFETCH(QString, expected);
 
     RegionalSettings::setCurrent(RegionalSettings::fromLocale(QLocale(QStringLiteral("en_US"))));
-    const std::unique_ptr<ResultField> field = CreateField(column(FieldKind::BCD, 0, precision, scale));
-    QCOMPARE(field->Text(Value::fromReal(real)), expected);
+    // NUMERIC(10), NUMERIC(10,2), NUMERIC(18,4), NUMERIC(10,6), NUMERIC(7,0)
+    // and NUMERIC with neither.
+    const std::pair<int, int> declarations[] = {{10, 0}, {10, 2}, {18, 4}, {10, 6}, {7, 0}, {0, 0}};
+    for (const auto& [precision, scale] : declarations) {
+        const std::unique_ptr<ResultField> field = CreateField(column(FieldKind::BCD, 0, precision, scale));
+        QCOMPARE(field->Text(Value::fromReal(real)), expected);
+        QCOMPARE(field->TextStart(Value::fromReal(real), 80), expected);
+    }
 }
 
 // A column whose kind was guessed from its first row shows every value by its

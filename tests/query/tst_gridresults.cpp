@@ -142,17 +142,21 @@ void tst_gridresults::kinds_data()
     QTest::newRow("money negative") << "MONEY" << "-3" << FieldKind::Currency << 10 << "($3.00)";
     QTest::newRow("decimal") << "DECIMAL(10,2)" << "12.5" << FieldKind::BCD << 11 << "12.5";
     QTest::newRow("numeric overflow") << "NUMERIC(10,5)" << "1.23456" << FieldKind::BCD << 11 << "BCD overflow";
-    // Reals in a fixed-decimal column: fixed-point, never an exponent, rounded
-    // to the declared scale, else to 15 significant digits. Computed money
-    // (0.1 + 0.2, 1.15 * 100) used to show "BCD overflow".
+    // Reals in a fixed-decimal column: fixed-point, never an exponent, with
+    // 15 significant digits whatever scale is declared, then at most four
+    // decimals. Computed money (0.1 + 0.2, 1.15 * 100) used to show "BCD
+    // overflow", and then a stored 2.5 in NUMERIC(10) showed "3".
     QTest::newRow("numeric holding 1e20") << "NUMERIC(10,2)" << "1e20" << FieldKind::BCD << 11 << "100000000000000000000";
-    QTest::newRow("decimal at a double's limit") << "DECIMAL(18,4)" << "-999999999999.9999" << FieldKind::BCD << 19
-                                                 << "-999999999999.9999";
+    QTest::newRow("decimal beyond 15 digits") << "DECIMAL(18,4)" << "-999999999999.9999" << FieldKind::BCD << 19
+                                              << "-1000000000000";
     QTest::newRow("decimal small") << "DECIMAL(10,4)" << "0.0001" << FieldKind::BCD << 11 << "0.0001";
-    QTest::newRow("decimal too small for its scale") << "DECIMAL(10,4)" << "0.00001" << FieldKind::BCD << 11 << "0";
+    QTest::newRow("decimal with five decimals") << "DECIMAL(10,4)" << "0.00001" << FieldKind::BCD << 11 << "BCD overflow";
     QTest::newRow("numeric holding a sum") << "NUMERIC(10,2)" << "0.1 + 0.2" << FieldKind::BCD << 11 << "0.3";
     QTest::newRow("decimal holding a product") << "DECIMAL(18,4)" << "1.15 * 100" << FieldKind::BCD << 19 << "115";
-    QTest::newRow("numeric holding two thirds") << "NUMERIC(10,2)" << "2.0 / 3" << FieldKind::BCD << 11 << "0.67";
+    QTest::newRow("numeric holding two thirds") << "NUMERIC(10,2)" << "2.0 / 3" << FieldKind::BCD << 11 << "BCD overflow";
+    QTest::newRow("numeric(10) holding a half") << "NUMERIC(10)" << "2.5" << FieldKind::BCD << 11 << "2.5";
+    QTest::newRow("numeric(10,2) holding three decimals") << "NUMERIC(10,2)" << "12345678.125" << FieldKind::BCD << 11
+                                                          << "12345678.125";
     QTest::newRow("numeric without scale, two thirds") << "NUMERIC" << "2.0 / 3" << FieldKind::BCD << 10 << "BCD overflow";
     QTest::newRow("numeric without scale, a sum") << "NUMERIC" << "0.1 + 0.2" << FieldKind::BCD << 10 << "0.3";
     QTest::newRow("money exact") << "MONEY" << "-0.125" << FieldKind::Currency << 10 << "($0.13)";
