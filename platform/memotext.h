@@ -7,14 +7,21 @@
 // Invariants (checked by Q_ASSERT):
 //  1. 0 <= gapStart <= gapEnd <= storage size; the text is the storage
 //     before the gap followed by the storage after it.
-//  2. lineStarts[0] == 0; lineStarts rise strictly; lineStarts[i] is one past
-//     the (i-1)-th '\n' of the text; there are as many lines as '\n' plus one.
+//  2. The first line starts at 0; line starts rise strictly; line i starts
+//     one past the (i-1)-th '\n' of the text; there are as many lines as '\n'
+//     plus one.
 //  3. The text is at most Capacity characters, so a position fits 32 bits.
+//  4. The line starts are kept in blocks of consecutive lines, each holding
+//     its first line's number and start and the others' distances from that
+//     start in as few bytes as the block's span needs, or only their common
+//     stride when they are evenly spaced: a text of empty lines costs a
+//     fraction of a byte per line, ordinary lines one or two.
 #pragma once
 
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <memory>
 #include <vector>
 
 class MemoText {
@@ -43,8 +50,8 @@ public:
     char at(qsizetype position) const { return m_storage.at(storageIndex(position)); }
     QByteArray mid(qsizetype position, qsizetype length) const;
 
-    int lineCount() const { return int(m_lineStarts.size()); }
-    qsizetype lineStart(int line) const { return m_lineStarts[size_t(line)]; }
+    int lineCount() const { return int(m_lineCount); }
+    qsizetype lineStart(int line) const;
     // Without its line break.
     qsizetype lineLength(int line) const;
     int lineOf(qsizetype position) const;
@@ -82,8 +89,27 @@ private:
     void indexLines();
     void checkInvariants() const;
 
+    // Consecutive line starts. Line firstLine + k starts at firstStart plus
+    // k * stride (width 0) or plus the k-th distance, of width bytes.
+    struct LineBlock {
+        quint32 firstLine = 0;
+        quint32 firstStart = 0;
+        quint32 stride = 1;
+        quint16 count = 0;
+        quint8 width = 0;
+        std::unique_ptr<quint8[]> distances;   // count - 1 of them, for line 1 on
+
+        quint32 start(int k) const;
+        // The last line of the block starting at or before position.
+        int lineAtOrBefore(quint32 position) const;
+    };
+    class LineBlockWriter;
+
+    size_t blockOfLine(int line) const;
+
     QByteArray m_storage;
     qsizetype m_gapStart = 0;
     qsizetype m_gapEnd = 0;
-    std::vector<quint32> m_lineStarts;
+    std::vector<LineBlock> m_blocks;
+    quint32 m_lineCount = 1;
 };

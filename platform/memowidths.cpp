@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -22,6 +23,60 @@ bool visitBytes(const MemoText& text, qsizetype from, qsizetype to, Visit visit)
 }
 
 }  // namespace
+
+// Collects line widths in order into groups of 64 lines; the last group takes
+// a short remainder in, so groups hold 32 to 127 lines (fewer only when all
+// the lines are fewer).
+class MemoWidths::LineGroupWriter {
+public:
+    LineGroupWriter(std::vector<LineGroup>& into, int firstLine) : m_into(into), m_firstLine(firstLine) {}
+
+    void add(float width)
+    {
+        if (m_size == kLines) {
+            if (m_pending)
+                m_into.push_back(*m_pending);
+            m_pending = LineGroup{m_firstLine + m_added - kLines, m_widest};
+            m_size = 0;
+            m_widest = 0;
+        }
+        m_widest = std::max(m_widest, width);
+        ++m_size;
+        ++m_added;
+    }
+    int added() const { return m_added; }
+    void finish()
+    {
+        if (m_pending && m_size < kLines / 2) {
+            m_pending->widest = std::max(m_pending->widest, m_widest);
+            m_into.push_back(*m_pending);
+        } else {
+            if (m_pending)
+                m_into.push_back(*m_pending);
+            if (m_size > 0)
+                m_into.push_back(LineGroup{m_firstLine + m_added - m_size, m_widest});
+        }
+        m_pending.reset();
+        m_size = 0;
+    }
+
+    static constexpr int kLines = 64;
+
+private:
+    std::vector<LineGroup>& m_into;
+    std::optional<LineGroup> m_pending;   // a whole group, held back for a short remainder
+    int m_firstLine;
+    int m_size = 0;                       // lines since the pending group
+    float m_widest = 0;
+    int m_added = 0;
+};
+
+size_t MemoWidths::groupOfLine(int line) const
+{
+    const auto after = std::upper_bound(m_groups.begin(), m_groups.end(), line,
+                                        [](int value, const LineGroup& group) { return value < group.firstLine; });
+    return size_t(after - m_groups.begin()) - 1;
+}
 
 MemoWidths::ChunkSum MemoWidths::measureChunk(const MemoText& text, qsizetype from, qsizetype to) const
 {
@@ -143,9 +198,27 @@ void MemoWidths::reset(const MemoText& text, const CharAdvances& advances)
     m_chunkStarts.clear();
     m_chunks.clear();
     rechunk(text, 0, text.size(), 0, 0);
-    m_lineWidths.resize(size_t(text.lineCount()));
-    for (int line = 0; line < text.lineCount(); ++line)
-        m_lineWidths[size_t(line)] = measureLine(text, line);
+    // Every line measured in one pass over the text, character by character.
+    m_groups.clear();
+    LineGroupWriter writer(m_groups, 0);
+    double x = 0;
+    visitBytes(text, 0, text.size(), [&](const char* bytes, qsizetype length, qsizetype) {
+        for (qsizetype i = 0; i < length; ++i) {
+            const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+            if (byte == '\n') {
+                writer.add(float(x));
+                x = 0;
+            } else {
+                x = byte == '\t' ? CharAdvances::afterTab(x) : x + m_advances->ofByte(byte);
+            }
+        }
+        return true;
+    });
+    writer.add(float(x));
+    writer.finish();
+    m_groups.shrink_to_fit();
+    m_lineCount = text.lineCount();
+    Q_ASSERT(writer.added() == m_lineCount);
     m_widestKnown = false;
 }
 
@@ -177,32 +250,53 @@ void MemoWidths::update(const MemoText& text, const MemoText::Edit& edit)
         m_chunkStarts[chunk] += shift;
     rechunk(text, from, to, first, last);
 
-    const float widestBefore = m_widestKnown ? m_lineWidths[size_t(m_widestLine)] : 0;
-    const auto firstGone = m_lineWidths.begin() + edit.line + 1;
-    m_lineWidths.erase(firstGone, firstGone + edit.linesRemoved);
-    m_lineWidths.insert(m_lineWidths.begin() + edit.line + 1, size_t(edit.linesInserted), 0.0f);
-    const int lastChanged = edit.line + edit.linesInserted;
-    for (int line = edit.line; line <= lastChanged; ++line)
-        m_lineWidths[size_t(line)] = measureLine(text, line);
-    Q_ASSERT(int(m_lineWidths.size()) == text.lineCount());
+    // The groups holding the edit's lines are measured and written again; a
+    // short result takes in the next group. Later groups only move.
+    const int linesShift = edit.linesInserted - edit.linesRemoved;
+    const size_t firstGroup = groupOfLine(edit.line);
+    size_t lastGroup = groupOfLine(edit.line + edit.linesRemoved);
+    const int firstLine = m_groups[firstGroup].firstLine;
+    const auto newEnd = [&](size_t group) { return groupEnd(group, m_lineCount) + linesShift; };
+    while (newEnd(lastGroup) - firstLine < LineGroupWriter::kLines / 2 && lastGroup + 1 < m_groups.size())
+        ++lastGroup;
+    const float widestBefore = m_widestKnown ? m_groups[m_widestGroup].widest : 0;
+    std::vector<LineGroup> written;
+    LineGroupWriter writer(written, firstLine);
+    for (int line = firstLine; line < newEnd(lastGroup); ++line)
+        writer.add(measureLine(text, line));
+    writer.finish();
+    for (size_t group = lastGroup + 1; group < m_groups.size(); ++group)
+        m_groups[group].firstLine += linesShift;
+    m_groups.erase(m_groups.begin() + qsizetype(firstGroup), m_groups.begin() + qsizetype(lastGroup) + 1);
+    m_groups.insert(m_groups.begin() + qsizetype(firstGroup), written.begin(), written.end());
+    m_lineCount = text.lineCount();
+    Q_ASSERT(m_groups.back().firstLine < m_lineCount);
 
     if (!m_widestKnown)
         return;
-    if (m_widestLine > edit.line + edit.linesRemoved)
-        m_widestLine += edit.linesInserted - edit.linesRemoved;
-    else if (m_widestLine >= edit.line)
-        m_widestLine = edit.line;   // changed or gone: known only if a changed line is as wide
-    for (int line = edit.line; line <= lastChanged; ++line)
-        if (m_lineWidths[size_t(line)] >= m_lineWidths[size_t(m_widestLine)])
-            m_widestLine = line;
-    m_widestKnown = m_lineWidths[size_t(m_widestLine)] >= widestBefore;
+    const size_t writtenEnd = firstGroup + written.size();
+    if (m_widestGroup > lastGroup)
+        m_widestGroup = m_widestGroup - (lastGroup + 1) + writtenEnd;
+    else if (m_widestGroup >= firstGroup)
+        m_widestGroup = firstGroup;   // written again: known only if a written group is as wide
+    for (size_t group = firstGroup; group < writtenEnd; ++group)
+        if (m_groups[group].widest >= m_groups[m_widestGroup].widest)
+            m_widestGroup = group;
+    m_widestKnown = m_groups[m_widestGroup].widest >= widestBefore;
 }
 
 double MemoWidths::widest(const MemoText& text) const
 {
     if (!m_widestKnown) {
-        m_widestLine = int(std::max_element(m_lineWidths.begin(), m_lineWidths.end()) - m_lineWidths.begin());
+        m_widestGroup = size_t(std::max_element(m_groups.begin(), m_groups.end(),
+                                                [](const LineGroup& a, const LineGroup& b) {
+                                                    return a.widest < b.widest;
+                                                }) -
+                               m_groups.begin());
         m_widestKnown = true;
     }
-    return x(text, m_widestLine, text.lineLength(m_widestLine));
+    double widest = 0;
+    for (int line = m_groups[m_widestGroup].firstLine; line < groupEnd(m_widestGroup, m_lineCount); ++line)
+        widest = std::max(widest, x(text, line, text.lineLength(line)));
+    return widest;
 }

@@ -6,7 +6,13 @@
 // in a line is found through the sums of the whole chunks before it and the
 // characters around it.
 //
-// Invariants: one width per line of the text; the chunks follow one another
+// Lines are kept in groups of consecutive lines with the widest width of each,
+// not a width per line: a text of empty lines costs a fraction of a byte per
+// line. The widest line is found through the widest group.
+//
+// Invariants: the groups follow one another from line 0 to the last line,
+// none empty; each group's widest is that of its widest line as measured
+// when the group was last written; the chunks follow one another
 // from 0 to the text's end, none empty, each at most 2 * kChunk long; each
 // sum is that of its chunk's characters as they are now.
 #pragma once
@@ -19,7 +25,7 @@
 class MemoWidths {
 public:
     // The advances outlive this.
-    explicit MemoWidths(const CharAdvances& advances) : m_advances(&advances) {}
+    explicit MemoWidths(const CharAdvances& advances) : m_advances(&advances), m_groups{LineGroup{}} {}
 
     // Measures everything again (a new text, a new font).
     void reset(const MemoText& text, const CharAdvances& advances);
@@ -31,7 +37,7 @@ public:
     // end); nearest: the character boundary closest to x instead.
     qsizetype column(const MemoText& text, int line, double x, bool nearest) const;
 
-    double lineWidth(int line) const { return m_lineWidths[size_t(line)]; }
+    double lineWidth(const MemoText& text, int line) const { return measureLine(text, line); }
     // The widest line, measured exactly.
     double widest(const MemoText& text) const;
 
@@ -68,10 +74,22 @@ private:
     };
     Stop walk(const MemoText& text, int line, qsizetype columns, double limit, bool nearest) const;
 
+    struct LineGroup {
+        int firstLine = 0;
+        float widest = 0;
+    };
+    class LineGroupWriter;
+    int groupEnd(size_t group, int lineCount) const
+    {
+        return group + 1 < m_groups.size() ? m_groups[group + 1].firstLine : lineCount;
+    }
+    size_t groupOfLine(int line) const;
+
     const CharAdvances* m_advances;
     std::vector<qsizetype> m_chunkStarts;
     std::vector<ChunkSum> m_chunks;
-    std::vector<float> m_lineWidths;
-    mutable int m_widestLine = 0;
+    std::vector<LineGroup> m_groups;
+    int m_lineCount = 1;
+    mutable size_t m_widestGroup = 0;
     mutable bool m_widestKnown = false;
 };

@@ -111,35 +111,42 @@ private slots:
 
     // Large files used to freeze the window for a minute and more: 100 MB of
     // lines took 34 s, a 50 MB line 81 s and 2 GB, and was drawn as a black
-    // bar. Each is loaded whole in at most four times its size, drawn as
-    // text, and saved back byte for byte.
+    // bar; 200 MB of empty lines held 1.8 GB, a line start and a width of
+    // four bytes each for every line of one. Each is loaded whole in at most
+    // the given times its size, drawn as text, and saved back byte for byte
+    // (bare line breaks as CR LF).
     void largeFile_data()
     {
         QTest::addColumn<QByteArray>("line");   // one line, with its break
         QTest::addColumn<int>("count");
+        QTest::addColumn<int>("timesItsSize");
         const QByteArray ordinary = QByteArray("SELECT * FROM t WHERE a = 1 -- ").append(QByteArray(67, 'x')).append("\r\n");
-        QTest::newRow("100 MB of ordinary lines") << ordinary << 1000 * 1000;
+        QTest::newRow("100 MB of ordinary lines") << ordinary << 1000 * 1000 << 4;
         const QByteArray values = QByteArray("(1234, '\xCF\xF0\xE8\xE2\xE5\xF2', 5.5),\t");
         QTest::newRow("100 MB of 1 MB lines, as a dump has")
             << QByteArray("INSERT INTO t VALUES ").append(values.repeated((1 << 20) / values.size())).append("\r\n")
-            << 100;
-        QTest::newRow("50 MB in one line") << values.repeated(50 * 1000 * 1000 / values.size()) << 1;
+            << 100 << 4;
+        QTest::newRow("50 MB in one line") << values.repeated(50 * 1000 * 1000 / values.size()) << 1 << 4;
+        QTest::newRow("200 MB of empty lines") << QByteArray("\n") << 200 * 1000 * 1000 << 2;
     }
     void largeFile()
     {
         QFETCH(QByteArray, line);
         QFETCH(int, count);
+        QFETCH(int, timesItsSize);
         QByteArray bytes = line.repeated(count);
         if (line.endsWith("\r\n"))
             bytes.chop(2);   // nothing after the last line
         writeBytes(path("big.sql"), bytes);
+        const QByteArray shownBytes = line == "\n" ? QByteArray("\r\n").repeated(count) : bytes;
 
         const qint64 base = processmemory::resetPeak();
         QCOMPARE(open(path("big.sql")), QString());
         const qint64 growth = processmemory::peakGrowth(base);
-        QVERIFY2(!processmemory::kBoundsHold || growth <= 4 * bytes.size(), qPrintable(QString::number(growth >> 20) + " MB"));
-        QCOMPARE(memo()->AnsiText().size(), bytes.size());
-        QVERIFY(memo()->AnsiText() == bytes);
+        QVERIFY2(!processmemory::kBoundsHold || growth <= timesItsSize * bytes.size(),
+                 qPrintable(QString::number(growth >> 20) + " MB"));
+        QCOMPARE(memo()->AnsiText().size(), shownBytes.size());
+        QVERIFY(memo()->AnsiText() == shownBytes);
 
         // Drawn as the same text would be without what lies out of view.
         const QImage shown = memo()->viewport()->grab().toImage();
@@ -151,7 +158,7 @@ private slots:
 
         QCOMPARE(open(path("big.sql")), QString());
         QCOMPARE(save(path("again.sql")), QString());
-        QVERIFY(bytesOf(path("again.sql")) == bytes);
+        QVERIFY(bytesOf(path("again.sql")) == shownBytes);
     }
 
     void binaryFile_data()

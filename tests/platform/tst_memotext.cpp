@@ -65,14 +65,19 @@ private slots:
     {
         QTest::addColumn<quint32>("seed");
         QTest::addColumn<int>("lineLength");   // of the lines the text starts with
-        QTest::newRow("short lines") << 1u << 40;
-        QTest::newRow("lines of many chunks") << 2u << int(5 * MemoWidths::kChunk + 77);
-        QTest::newRow("one long line") << 3u << int(40 * MemoWidths::kChunk);
+        QTest::addColumn<int>("lines");
+        QTest::newRow("short lines") << 1u << 40 << 4;
+        QTest::newRow("lines of many chunks") << 2u << int(5 * MemoWidths::kChunk + 77) << 4;
+        QTest::newRow("one long line") << 3u << int(40 * MemoWidths::kChunk) << 1;
+        // Line starts are kept in blocks of lines, evenly spaced or not.
+        QTest::newRow("many empty lines") << 4u << 0 << 700;
+        QTest::newRow("many short lines") << 5u << 3 << 700;
     }
     void editsAgreeWithTheModel()
     {
         QFETCH(quint32, seed);
         QFETCH(int, lineLength);
+        QFETCH(int, lines);
         QRandomGenerator random(seed);
         // Letters, blanks, tabs, Cyrillic and line breaks.
         const QByteArray alphabet("abcXYZ  \t\t,;'()\xC0\xE0\xFF\xB9\n");
@@ -83,7 +88,7 @@ private slots:
             return bytes;
         };
         QByteArray model;
-        for (int line = 0; line < 4; ++line)
+        for (int line = 0; line < lines; ++line)
             model += someBytes(lineLength, false) + '\n';
         MemoText text(QByteArray(16, 'g') + model, 16);
         const CharAdvances advances(QFont(QStringLiteral("DejaVu Sans"), 8));
@@ -98,26 +103,27 @@ private slots:
             widths.update(text, text.replace(at, removed, inserted));
 
             QVERIFY(textOf(text) == model);
-            const QList<QByteArray> lines = model.split('\n');
-            QCOMPARE(text.lineCount(), lines.size());
+            const QList<QByteArray> modelLines = model.split('\n');
+            QCOMPARE(text.lineCount(), modelLines.size());
             qsizetype start = 0;
             double widest = 0;
-            for (int line = 0; line < lines.size(); ++line) {
+            for (int line = 0; line < modelLines.size(); ++line) {
                 QCOMPARE(text.lineStart(line), start);
-                QCOMPARE(text.lineLength(line), lines[line].size());
-                QCOMPARE(text.lineOf(start + lines[line].size()), line);
-                const double width = directX(advances, lines[line], lines[line].size());
+                QCOMPARE(text.lineLength(line), modelLines[line].size());
+                QCOMPARE(text.lineOf(start), line);
+                QCOMPARE(text.lineOf(start + modelLines[line].size()), line);
+                const double width = directX(advances, modelLines[line], modelLines[line].size());
                 widest = qMax(widest, width);
-                QVERIFY(std::abs(widths.lineWidth(line) - width) <= 1e-3 * qMax(1.0, width));
+                QVERIFY(std::abs(widths.lineWidth(text, line) - width) <= 1e-3 * qMax(1.0, width));
                 // A few places across the line: the measure and its inverse.
                 for (int probe = 0; probe < 3; ++probe) {
-                    const qsizetype column = random.bounded(int(lines[line].size()) + 1);
-                    const double x = directX(advances, lines[line], column);
+                    const qsizetype column = random.bounded(int(modelLines[line].size()) + 1);
+                    const double x = directX(advances, modelLines[line], column);
                     QVERIFY(std::abs(widths.x(text, line, column) - x) <= 1e-6 * qMax(1.0, x));
-                    if (column < lines[line].size())
+                    if (column < modelLines[line].size())
                         QCOMPARE(widths.column(text, line, x + 0.01, false), column);
                 }
-                start += lines[line].size() + 1;
+                start += modelLines[line].size() + 1;
             }
             QVERIFY(std::abs(widths.widest(text) - widest) <= 1e-6 * qMax(1.0, widest));
         }
