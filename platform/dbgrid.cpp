@@ -2,6 +2,8 @@
 // in dbgridinput.cpp, drawing in dbgridpaint.cpp.
 #include "dbgrid.h"
 
+#include "accessibility.h"
+
 #include "datasource.h"
 #include "dispatch.h"
 #include "gridcelleditor.h"
@@ -61,6 +63,7 @@ TDBGrid::TDBGrid(QWidget* parent)
         perform(action, typed);
     });
     m_editor->installEventFilter(this);
+    accessibility::install();
 
     setViewportMargins(0, TitleHeight(), 0, 0);
     rebuildColumns();
@@ -184,6 +187,7 @@ void TDBGrid::rebuildColumns()
     m_titleBar->setOffset(0);
     updateScrollBars();
     viewport()->update();
+    accessibility::tableReset(this);
 }
 
 void TDBGrid::updateGeometries()
@@ -253,6 +257,7 @@ void TDBGrid::onDataChanged()
     hideEditor();
     updateScrollBars();
     viewport()->update();
+    accessibility::currentCellMoved(this);
 }
 
 bool TDBGrid::event(QEvent* event)

@@ -99,6 +99,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    friend class GridAccessible;
+    friend class GridCellAccessible;
+
     TDataSet* openDataSet() const;
     void rebuildColumns();
     int defaultWidth(TField* field) const;

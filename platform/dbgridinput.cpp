@@ -4,6 +4,8 @@
 // ends only that move.
 #include "dbgrid.h"
 
+#include "accessibility.h"
+
 #include "core/dataset.h"
 #include "datasource.h"
 #include "dispatch.h"
@@ -56,6 +58,7 @@ void TDBGrid::setCol(int column)
     }
     ensureColVisible();
     viewport()->update();
+    accessibility::currentCellMoved(this);
 }
 
 void TDBGrid::ensureColVisible()

@@ -1,5 +1,7 @@
 #include "gridcelleditor.h"
 
+#include "accessibility.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -26,6 +28,7 @@ GridCellEditor::GridCellEditor(QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::IBeamCursor);
     hide();
+    accessibility::install();
 }
 
 GridCellEditor::~GridCellEditor() = default;
@@ -40,7 +43,11 @@ void GridCellEditor::refuseChar(QChar c)
 
 void GridCellEditor::setSource(TextSourcePtr source)
 {
+    const bool listening = accessibility::listening();
+    const QString before = listening ? m_source->text() : QString();
     m_source = std::move(source);
+    if (listening)
+        accessibility::textReplaced(this, 0, before, m_source->text());
     m_first = 0;
     m_anchor = m_source->size();
     moveCaret(m_source->size(), true);
@@ -134,6 +141,9 @@ void GridCellEditor::moveCaret(qsizetype caret, bool keepAnchor)
         m_anchor = m_caret;
     scrollToCaret();
     restartBlink();
+    accessibility::caretMoved(this, m_toldCaret, m_toldAnchor, m_caret, m_anchor);
+    m_toldCaret = m_caret;
+    m_toldAnchor = m_anchor;
     update();
 }
 
@@ -335,6 +345,7 @@ void GridCellEditor::hideEvent(QHideEvent* event)
     // A closed editor holds no value: it may be a hundred megabytes.
     m_source = WholeTextSource(QString());
     m_caret = m_anchor = m_first = 0;
+    m_toldCaret = m_toldAnchor = 0;
     QWidget::hideEvent(event);
 }
 

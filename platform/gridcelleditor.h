@@ -62,6 +62,8 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    friend class CellEditorAccessible;
+
     bool moveKey(QKeyEvent* event);
     void moveCaret(qsizetype caret, bool keepAnchor);
     void scrollToCaret();
@@ -86,4 +88,6 @@ private:
     qsizetype m_anchor = 0;
     qsizetype m_first = 0;        // the first character in view
     CaretBlink m_blink;
+    qsizetype m_toldCaret = 0;    // as assistive technology last heard
+    qsizetype m_toldAnchor = 0;
 };

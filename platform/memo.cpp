@@ -1,5 +1,6 @@
 #include "memo.h"
 
+#include "accessibility.h"
 #include "core/codepage.h"
 
 #include <QApplication>
@@ -61,6 +62,7 @@ TMemo::TMemo(QWidget* parent)
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAcceptDrops(true);
     remeasure();
+    accessibility::install();
 }
 
 TMemo::~TMemo() = default;
@@ -103,7 +105,11 @@ void TMemo::SetText(const QString& text)
 
 void TMemo::SetContent(MemoText text)
 {
+    const bool listening = accessibility::listening();
+    const QString before = listening ? codepage::toUnicode(m_text.mid(0, m_text.size())) : QString();
     m_text = std::move(text);
+    if (listening)
+        accessibility::textReplaced(this, 0, before, codepage::toUnicode(m_text.mid(0, m_text.size())));
     m_widths.reset(m_text, *m_advances);
     m_undo.clear();
     m_caret = m_anchor = 0;
@@ -112,6 +118,7 @@ void TMemo::SetContent(MemoText text)
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
     restartBlink();
+    tellCaret();
     viewport()->update();
 }
 
@@ -242,7 +249,11 @@ void TMemo::replace(qsizetype from, qsizetype to, const QByteArray& bytes, MemoU
 
 void TMemo::apply(qsizetype position, qsizetype removed, const QByteArray& inserted)
 {
+    const bool listening = accessibility::listening();
+    const QString removedText = listening ? codepage::toUnicode(m_text.mid(position, removed)) : QString();
     m_widths.update(m_text, m_text.replace(position, removed, inserted));
+    if (listening)
+        accessibility::textReplaced(this, position, removedText, codepage::toUnicode(inserted));
     updateScrollBars();
     viewport()->update();
 }
@@ -255,7 +266,15 @@ void TMemo::moveCaret(qsizetype caret, bool keepAnchor)
         m_anchor = m_caret;
     scrollToCaret();
     restartBlink();
+    tellCaret();
     viewport()->update();
+}
+
+void TMemo::tellCaret()
+{
+    accessibility::caretMoved(this, m_toldCaret, m_toldAnchor, m_caret, m_anchor);
+    m_toldCaret = m_caret;
+    m_toldAnchor = m_anchor;
 }
 
 void TMemo::remeasure()

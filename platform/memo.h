@@ -114,6 +114,8 @@ protected:
     virtual void insertFromMimeData(const QMimeData* source);
 
 private:
+    friend class MemoAccessible;
+
     // Editing (memo.cpp).
     void replaceSelection(const QByteArray& bytes, MemoUndo::Kind kind);
     void replace(qsizetype from, qsizetype to, const QByteArray& bytes, MemoUndo::Kind kind);
@@ -124,6 +126,8 @@ private:
     void updateScrollBars();
     void scrollToCaret();
     void restartBlink();
+    // Tells assistive technology where the caret and the selection went.
+    void tellCaret();
 
     // Keys and words (memoinput.cpp).
     bool editKey(QKeyEvent* event);
@@ -158,4 +162,6 @@ private:
     qsizetype m_wordStart = 0;       // the word that double click selected
     qsizetype m_wordEnd = 0;
     CaretBlink m_blink;
+    qsizetype m_toldCaret = 0;    // as assistive technology last heard
+    qsizetype m_toldAnchor = 0;
 };
