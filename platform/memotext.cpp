@@ -33,7 +33,8 @@ public:
             m_size -= kLines;
         }
     }
-    quint32 added() const { return m_added; }
+    // Lines added so far, cut into blocks or not yet.
+    quint32 added() const { return m_added + quint32(m_size); }
     void finish()
     {
         if (m_size >= kLines + kLines / 2) {
