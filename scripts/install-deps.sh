@@ -35,6 +35,9 @@ packages=(
     libx11-dev imagemagick
     # the value tests run under the desktops' locales too (below)
     locales
+    # the accessibility test reads the real window over AT-SPI: a session
+    # bus, the accessibility bus and a reader
+    dbus at-spi2-core python3-pyatspi
 )
 # Locales with a decimal comma, as on the program's usual desktops.
 locales=(de_DE ru_RU)
