@@ -10,6 +10,7 @@
 #include <QScrollBar>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -34,20 +35,27 @@ QByteArray editorBytes(const QString& text)
     return bytes;
 }
 
-// The text read back: CR LF for every line break.
+// The text read back: CR LF for every line break, written in one pass into
+// its exact size (a file of empty lines has as many breaks as bytes).
 QByteArray withCrLf(QByteArrayView bytes)
 {
-    QByteArray out;
-    out.reserve(bytes.size() + bytes.count('\n'));
-    for (qsizetype from = 0;;) {
-        const qsizetype at = bytes.indexOf('\n', from);
-        if (at < 0) {
-            out.append(bytes.sliced(from));
-            return out;
-        }
-        out.append(bytes.sliced(from, at - from)).append("\r\n", 2);
-        from = at + 1;
+    QByteArray out(bytes.size() + bytes.count('\n'), Qt::Uninitialized);
+    char* to = out.data();
+    const char* from = bytes.data();
+    const char* const end = from + bytes.size();
+    while (from < end) {
+        const char* lineBreak = static_cast<const char*>(std::memchr(from, '\n', size_t(end - from)));
+        const char* const stop = lineBreak ? lineBreak : end;
+        std::memcpy(to, from, size_t(stop - from));
+        to += stop - from;
+        if (!lineBreak)
+            break;
+        *to++ = '\r';
+        *to++ = '\n';
+        from = lineBreak + 1;
     }
+    Q_ASSERT(to == out.data() + out.size());
+    return out;
 }
 
 }  // namespace

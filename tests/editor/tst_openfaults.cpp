@@ -127,7 +127,10 @@ private slots:
             << QByteArray("INSERT INTO t VALUES ").append(values.repeated((1 << 20) / values.size())).append("\r\n")
             << 100 << 4;
         QTest::newRow("50 MB in one line") << values.repeated(50 * 1000 * 1000 / values.size()) << 1 << 4;
-        QTest::newRow("200 MB of empty lines") << QByteArray("\n") << 200 * 1000 * 1000 << 2;
+        // 200 MB where the bound is checked; a sanitizer build only looks for
+        // faults, at a tenth of the size.
+        QTest::newRow("empty lines only") << QByteArray("\n") << (processmemory::kBoundsHold ? 200 : 20) * 1000 * 1000
+                                          << 2;
     }
     void largeFile()
     {
