@@ -35,10 +35,25 @@ public:
     Connection& standard();
     bool standardConnected() const { return m_standard != nullptr; }
 
-    // Whether the text goes to the standard database (it names no alias).
+    // The dialect of the database the text goes to.
+    Dialect dialect(const QByteArray& ansiText) override;
+
+    // Whether the text goes to the standard database (no reading of it, in
+    // any dialect, names an alias).
     static bool onStandard(const QByteArray& ansiText);
 
 private:
+    struct Destination {
+        Connection* connection;
+        QByteArray text;   // what to prepare there
+        Dialect dialect;
+    };
+    // Where the text goes. The aliases that any reading finds are the
+    // candidates; the text goes to the one whose own dialect finds exactly
+    // it, or to the standard database when none names an alias in its own
+    // reading; a text that reads both ways is refused.
+    Destination destination(const QByteArray& ansiText);
+
     StandardConnector m_connectStandard;
     std::unique_ptr<Connection> m_standard;
     AliasConnections& m_aliases;

@@ -20,6 +20,9 @@ public:
     // double quote where the driver names none or more than one character.
     char identifierQuote() const override;
 
+    // Unknown: whatever the driver speaks, the program cannot tell.
+    Dialect dialect(const QByteArray& ansiText) override;
+
     const std::shared_ptr<OdbcLink>& link() const { return m_link; }
 
 private:
