@@ -6,8 +6,25 @@
 #include "engine/sqlstate.h"
 #include "engine/sqltext/nulcharacter.h"
 #include "engine/sqltext/statementcount.h"
+#include "engine/sqltext/statementshape.h"
 #include "core/codepage.h"
 
+
+namespace {
+
+// The one statement without what trails it: SQLite's driver refuses a text
+// that goes on after the statement's semicolon, even with only a comment.
+// Cut where no known reading has code after, so nothing that any driver
+// would run is lost, and what is sent is the user's text up to there.
+QByteArray withoutTail(const QByteArray& text)
+{
+    qsizetype end = 0;
+    for (const Dialect& reading : knownDialects())
+        end = std::max(end, bareStatement(text, reading).size());
+    return end > 0 ? text.left(end) : text;
+}
+
+}  // namespace
 
 OdbcConnection::OdbcConnection(std::shared_ptr<OdbcLink> link) : m_link(std::move(link)) {}
 
@@ -47,5 +64,5 @@ std::unique_ptr<Statement> OdbcConnection::prepare(const QByteArray& ansiText)
                                          "The text goes on after the first statement with: %1")
                               .arg(codepage::toUnicode(second.left(40)).simplified()));
     }
-    return std::make_unique<OdbcStatement>(m_link, codepage::toUnicode(ansiText));
+    return std::make_unique<OdbcStatement>(m_link, codepage::toUnicode(withoutTail(ansiText)));
 }

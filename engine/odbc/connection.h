@@ -11,7 +11,8 @@ public:
     explicit OdbcConnection(std::shared_ptr<OdbcLink> link);
     ~OdbcConnection() override;
 
-    // A NUL character or a second statement is refused before anything runs.
+    // A NUL character or a second statement is refused before anything runs;
+    // what trails the one statement (blanks, semicolons, comments) is not sent.
     std::unique_ptr<Statement> prepare(const QByteArray& ansiText) override;
 
     bool usable() const override;
