@@ -22,11 +22,14 @@ class Logins : public SilentSessionUser {
 public:
     bool askLogin(const QString& alias, DatabaseLogin& login) override
     {
+        asked << alias;
         const DatabaseLogin given = alias == u"m" ? mariatest::login() : pgtest::login();
         login.user = QByteArray(given.user.constData(), given.user.size());
         login.password = QByteArray(given.password.constData(), given.password.size());
         return true;
     }
+
+    QStringList asked;
 };
 
 const char* const kMoreThanOne = "EDBEngineError: The text holds more than one statement";
@@ -48,6 +51,7 @@ private slots:
     void mariaAnsiQuotes();
     void sqliteOdbcDriver();
     void bodiesThroughOdbc();
+    void dataSourceNamesAsWritten();
 
 private:
     QString run(const QByteArray& sql) { return ::run(*m_query, {sql}); }
@@ -55,6 +59,8 @@ private:
 
     QTemporaryDir m_odbcFolder;
     QString m_sqliteFile;
+    QString m_semicolonFile;   // of the data source [a;b]
+    QString m_keywordFile;     // of [x;Database=other.db]
     std::unique_ptr<QTemporaryDir> m_work;
     QString m_previousFolder;
     Logins m_logins;
@@ -83,6 +89,10 @@ void tst_dialectrun::initTestCase()
                                             "CREATE TABLE t1(a INTEGER); CREATE TABLE victim(id INTEGER);"
                                             "INSERT INTO victim VALUES (1), (2), (3);"),
              QString());
+    m_semicolonFile = m_odbcFolder.filePath(QStringLiteral("semicolon.sqlite"));
+    m_keywordFile = m_odbcFolder.filePath(QStringLiteral("keyword.sqlite"));
+    for (const QString& file : {m_semicolonFile, m_keywordFile})
+        QCOMPARE(sqlitefile::exec(file, "CREATE TABLE t(a INTEGER)"), QString());
     QFile original(qEnvironmentVariable("ODBCINI"));
     QVERIFY(original.open(QIODevice::ReadOnly));
     QFile ini(m_odbcFolder.filePath(QStringLiteral("odbc.ini")));
@@ -90,8 +100,14 @@ void tst_dialectrun::initTestCase()
     ini.write(original.readAll());
     ini.write(QStringLiteral("\n[m]\nDriver=MariaDB Unicode\nServer=127.0.0.1\nPort=%1\nDatabase=shop\nUser=velmora\n\n"
                              "[p]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=%2\nDatabase=depot\n\n"
-                             "[s]\nDriver=SQLite3\nDatabase=%3\n")
-                  .arg(qEnvironmentVariable("VELMORA_TEST_MARIADB_PORT"), qEnvironmentVariable("PGPORT"), m_sqliteFile)
+                             "[s]\nDriver=SQLite3\nDatabase=%3\n\n"
+                             "[a;b]\nDriver=SQLite3\nDatabase=%4\n\n"
+                             "[x;Database=other.db]\nDriver=SQLite3\nDatabase=%5\n\n"
+                             "[pg;b]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=%2\nDatabase=depot\n"
+                             "Username=velmora\nPassword=%6\n\n"
+                             "[a_data_source_name_longer_than_the;limit]\nDriver=SQLite3\nDatabase=%4\n")
+                  .arg(qEnvironmentVariable("VELMORA_TEST_MARIADB_PORT"), qEnvironmentVariable("PGPORT"), m_sqliteFile,
+                       m_semicolonFile, m_keywordFile, QString::fromUtf8(pgtest::password()))
                   .toUtf8());
     ini.close();
     QFile drivers(m_odbcFolder.filePath(QStringLiteral("odbcinst.ini")));
@@ -119,6 +135,7 @@ void tst_dialectrun::init()
     ReplaceDefaultSession(std::make_unique<TSession>(makeStandardEngine(), makeServerEngine(), m_logins, m_logins, m_logins));
     m_query = std::make_unique<TQuery>(nullptr);
     m_query->setObjectName(QStringLiteral("Query1"));
+    m_logins.asked.clear();
     QCOMPARE(maria("DROP TABLE IF EXISTS t"), QString());
     QCOMPARE(maria("CREATE TABLE t(a INT, b TEXT)"), QString());
     QCOMPARE(maria("INSERT INTO t VALUES (1, 'one'), (2, 'two')"), QString());
@@ -249,6 +266,29 @@ void tst_dialectrun::bodiesThroughOdbc()
     QVERIFY(run(R"sql(CREATE TRIGGER t1r2 UPDATE ON ":s:t1" BEGIN SELECT 1; END; DELETE FROM victim)sql")
                 .startsWith(kMoreThanOne));
     QCOMPARE(sqlitefile::integer(m_sqliteFile, "SELECT count(*) FROM victim"), 3);
+}
+
+void tst_dialectrun::dataSourceNamesAsWritten()
+{
+    // Connected as "DSN={a;b}", the driver split the name again: the rows
+    // went to a temporary database, or to a new file named "other.db}", and
+    // [pg;b] asked for the password it holds.
+    const QString noCursor = QStringLiteral("ENoResultSet: Error creating cursor handle");
+    QCOMPARE(run(R"sql(INSERT INTO ":a;b:t" VALUES (42))sql"), noCursor);
+    QCOMPARE(sqlitefile::integer(m_semicolonFile, "SELECT count(*) FROM t WHERE a = 42"), 1);
+    QCOMPARE(run(R"sql(INSERT INTO ":x;Database=other.db:t" VALUES (43))sql"), noCursor);
+    QCOMPARE(sqlitefile::integer(m_keywordFile, "SELECT count(*) FROM t WHERE a = 43"), 1);
+    QVERIFY(!QFile::exists(QStringLiteral("other.db}")));
+    QVERIFY(!QFile::exists(QStringLiteral("other.db")));
+    QCOMPARE(run(R"sql(SELECT count(*) FROM ":pg;b:lk")sql"), QStringLiteral("open"));
+    QCOMPARE(m_query->CellText(0, 0), QStringLiteral("2"));
+    QCOMPARE(m_logins.asked.join(u'|'), QString());
+    // Beyond the driver manager's limit for a name, in any form: refused.
+    QCOMPARE(run(R"sql(INSERT INTO ":a_data_source_name_longer_than_the;limit:t" VALUES (45))sql"),
+             QStringLiteral("EDBEngineError: The data source name \"a_data_source_name_longer_than_the;limit\" is too "
+                            "long\r\nIt is longer than 32 characters, the most that the ODBC driver manager takes for "
+                            "a data source name. Nothing was run. Give the data source a shorter name in odbc.ini."));
+    QCOMPARE(sqlitefile::integer(m_semicolonFile, "SELECT count(*) FROM t WHERE a = 45"), 0);
 }
 
 QTEST_MAIN(tst_dialectrun)
