@@ -6,6 +6,7 @@
 #include "core/codepage.h"
 
 #include <QStringList>
+#include <utility>
 
 RoutingConnection::RoutingConnection(StandardConnector connectStandard, AliasConnections& aliases)
     : m_connectStandard(std::move(connectStandard)), m_aliases(aliases)
@@ -28,12 +29,17 @@ namespace {
 
 EDBEngineError readsTwoWays(const QString& alias)
 {
+    const QString how = alias.isEmpty()
+        ? QStringLiteral("Read with its parameter markers replaced it goes to another database, or is read another "
+                         "way, than read as written.")
+        : QStringLiteral("Read one way it names a table of the alias \"%1\", read as that database reads it, it "
+                         "does not.")
+              .arg(alias);
     return EDBEngineError::Refusal(
         sqlstate::kFeatureNotSupported, QStringLiteral("The statement reads differently on different databases"),
-        QStringLiteral("Read one way it names a table of the alias \"%1\", read as that database reads it, it does "
-                       "not. Nothing was run. Write quotes and backslashes so that strings and names end in the "
-                       "same place for every database (double a quote inside a string instead of a backslash).")
-            .arg(alias));
+        how + QStringLiteral(" Nothing was run. Write quotes and backslashes so that strings and names end in the "
+                             "same place for every database (double a quote inside a string instead of a "
+                             "backslash)."));
 }
 
 }  // namespace
@@ -65,11 +71,18 @@ RoutingConnection::Destination RoutingConnection::destination(const QByteArray& 
 
 Dialect RoutingConnection::dialect(const QByteArray& ansiText)
 {
-    return destination(ansiText).dialect;
+    const Destination to = destination(ansiText);
+    m_told = {to.connection, to.dialect};
+    return to.dialect;
 }
 
 std::unique_ptr<Statement> RoutingConnection::prepare(const QByteArray& ansiText)
 {
+    const std::optional<Told> told = std::exchange(m_told, std::nullopt);
     const Destination to = destination(ansiText);
+    // The text was read (its markers found) for the database dialect named:
+    // it goes nowhere else, nor read another way.
+    if (told && (told->connection != to.connection || !(told->dialect == to.dialect)))
+        throw readsTwoWays(QString());
     return to.connection->prepare(to.text);
 }

@@ -7,6 +7,8 @@
 
 #include "engine/engine.h"
 
+#include <optional>
+
 // Who makes and keeps the connections to aliases' databases (the session,
 // which asks for logins).
 class AliasConnections {
@@ -27,7 +29,8 @@ public:
     RoutingConnection(StandardConnector connectStandard, AliasConnections& aliases);
 
     // A statement naming tables of two or more aliases is refused here, and
-    // nothing runs anywhere.
+    // nothing runs anywhere; so is one that, after a dialect() call, goes
+    // elsewhere or is read another way than that call told.
     std::unique_ptr<Statement> prepare(const QByteArray& ansiText) override;
 
     // The standard database, connected now unless it is already; a failure
@@ -53,6 +56,13 @@ private:
     // it, or to the standard database when none names an alias in its own
     // reading; a text that reads both ways is refused.
     Destination destination(const QByteArray& ansiText);
+
+    // What the last dialect() told, for the prepare that follows it.
+    struct Told {
+        Connection* connection;
+        Dialect dialect;
+    };
+    std::optional<Told> m_told;
 
     StandardConnector m_connectStandard;
     std::unique_ptr<Connection> m_standard;

@@ -73,7 +73,7 @@ void TQuery::readInDialect(Connection& connection)
     // The pass of SetSQL reads the text as the standard database does; a
     // server reads its strings its own way, and so the pass is made again.
     const Dialect dialect = connection.dialect(m_text);
-    if (dialect.standardDatabase)
+    if (dialect.standardDatabase || !ParamCheck)
         return;
     MarkerPass pass = markerPass(m_text, dialect);
     if (!pass.agreed)
@@ -112,8 +112,7 @@ void TQuery::run()
         TDatabase& database = DefaultSession().OpenDatabase(DatabaseName, RoutingConnection::onStandard(m_textSent));
         if (m_sql.isEmpty())
             throw EDatabaseError(prefixed(QStringLiteral("No SQL statement available")));
-        if (ParamCheck)
-            readInDialect(database.Handle());
+        readInDialect(database.Handle());
         m_statement = database.Handle().prepare(m_textSent);
         if (!m_params.isEmpty())
             throw EDatabaseError(prefixed(QStringLiteral("Field '%1' is of an unknown type").arg(m_params.front().Name)));
