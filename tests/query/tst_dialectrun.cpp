@@ -112,7 +112,8 @@ void tst_dialectrun::initTestCase()
     ini.close();
     QFile drivers(m_odbcFolder.filePath(QStringLiteral("odbcinst.ini")));
     QVERIFY(drivers.open(QIODevice::WriteOnly));
-    drivers.write(QStringLiteral("[PostgreSQL Unicode]\nDriver=%1\n\n[SQLite3]\nDriver=%2\n")
+    // CommLog=0: the driver reads it only here, and Debian's file turns it on.
+    drivers.write(QStringLiteral("[PostgreSQL Unicode]\nDriver=%1\nCommLog=0\nDebug=0\n\n[SQLite3]\nDriver=%2\n")
                       .arg(odbctest::psqlOdbc(), odbctest::sqliteOdbc())
                       .toUtf8());
     drivers.close();
