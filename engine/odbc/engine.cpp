@@ -54,8 +54,12 @@ struct Attempt {
         }
         // Without a login the driver takes the data source's own user and password.
         const bool login = !user.empty();
-        const SQLRETURN rc = SQLConnectW(connection, name.data(), SQL_NTS, login ? user.data() : nullptr,
-                                         login ? SQL_NTS : 0, login ? password.data() : nullptr, login ? SQL_NTS : 0);
+        // Lengths given, not SQL_NTS: with SQL_NTS the driver manager reads
+        // past the end of a short user name or password.
+        const auto size = [](const std::vector<SQLWCHAR>& text) { return SQLSMALLINT(text.size() - 1); };
+        const SQLRETURN rc = SQLConnectW(connection, name.data(), size(name), login ? user.data() : nullptr,
+                                         login ? size(user) : 0, login ? password.data() : nullptr,
+                                         login ? size(password) : 0);
         if (!SQL_SUCCEEDED(rc)) {
             failure = odbcDiagnostics(SQL_HANDLE_DBC, connection);
             return;
