@@ -232,12 +232,14 @@ void tst_dialectrun::mariaNoBackslashEscapes()
 
 void tst_dialectrun::mariaAnsiQuotes()
 {
-    const QByteArray named = R"sql(SELECT a AS "x\" FROM ":m:t" WHERE b = 'two')sql";
+    const QByteArray named = R"sql(SELECT a AS "x\", 'it\'s :y' AS s FROM ":m:t" WHERE b = 'two')sql";
     QCOMPARE(run("SET @v = (SELECT 1 FROM \":m:t\" LIMIT 1), SESSION sql_mode = 'ANSI_QUOTES'"),
              QStringLiteral("ENoResultSet: Error creating cursor handle"));
-    // "x\" is a name under ANSI_QUOTES: no backslash escapes in it.
+    // "x\" is a name under ANSI_QUOTES: no backslash escapes in it; in
+    // '...' they stay.
     QCOMPARE(run(named), QStringLiteral("open"));
-    QCOMPARE(fieldNames(*m_query), QStringList{QStringLiteral("x\\")});
+    QCOMPARE(fieldNames(*m_query), (QStringList{QStringLiteral("x\\"), QStringLiteral("s")}));
+    QCOMPARE(m_query->CellText(0, 1), QStringLiteral("it's :y"));
     QCOMPARE(m_query->CellText(0, 0), QStringLiteral("2"));
     QCOMPARE(run(R"sql(INSERT INTO ":m:t" VALUES (8, 'it''s :x'))sql"),
              QStringLiteral("ENoResultSet: Error creating cursor handle"));
