@@ -44,7 +44,7 @@ EDBEngineError readsTwoWays(const QString& alias)
 
 }  // namespace
 
-RoutingConnection::Destination RoutingConnection::destination(const QByteArray& ansiText)
+RoutingConnection::Destination RoutingConnection::destination(const QByteArray& ansiText, const Told* told)
 {
     const QList<QByteArray> candidates = anyReadingAliases(ansiText);
     if (candidates.isEmpty())
@@ -60,7 +60,8 @@ RoutingConnection::Destination RoutingConnection::destination(const QByteArray& 
     }
     const QString alias = codepage::toUnicode(candidates.front());
     Connection& connection = m_aliases.aliasConnection(alias);
-    const Dialect dialect = connection.dialect(ansiText);
+    // Nothing has run there since it was asked: its answer holds.
+    const Dialect dialect = told && told->connection == &connection ? told->dialect : connection.dialect(ansiText);
     const AliasRoute route = routeAliases(ansiText, connection.identifierQuote(), dialect);
     if (route.agreed && route.aliases == candidates)
         return {&connection, route.text, dialect};
@@ -71,15 +72,15 @@ RoutingConnection::Destination RoutingConnection::destination(const QByteArray& 
 
 Dialect RoutingConnection::dialect(const QByteArray& ansiText)
 {
-    const Destination to = destination(ansiText);
-    m_told = {to.connection, to.dialect};
+    const Destination to = destination(ansiText, nullptr);
+    m_told = Told{to.connection, to.dialect};
     return to.dialect;
 }
 
 std::unique_ptr<Statement> RoutingConnection::prepare(const QByteArray& ansiText)
 {
     const std::optional<Told> told = std::exchange(m_told, std::nullopt);
-    const Destination to = destination(ansiText);
+    const Destination to = destination(ansiText, told ? &*told : nullptr);
     // The text was read (its markers found) for the database dialect named:
     // it goes nowhere else, nor read another way.
     if (told && (told->connection != to.connection || !(told->dialect == to.dialect)))

@@ -51,18 +51,19 @@ private:
         QByteArray text;   // what to prepare there
         Dialect dialect;
     };
-    // Where the text goes. The aliases that any reading finds are the
-    // candidates; the text goes to the one whose own dialect finds exactly
-    // it, or to the standard database when none names an alias in its own
-    // reading; a text that reads both ways is refused.
-    Destination destination(const QByteArray& ansiText);
-
     // What the last dialect() told, for the prepare that follows it.
     struct Told {
         Connection* connection;
         Dialect dialect;
     };
     std::optional<Told> m_told;
+
+    // Where the text goes. The aliases that any reading finds are the
+    // candidates; the text goes to the one whose own dialect finds exactly
+    // it, or to the standard database when none names an alias in its own
+    // reading; a text that reads both ways is refused. told: the dialect of
+    // its connection, already asked.
+    Destination destination(const QByteArray& ansiText, const Told* told);
 
     StandardConnector m_connectStandard;
     std::unique_ptr<Connection> m_standard;
