@@ -2,6 +2,9 @@
 
 #include "engine/sqltext/sqlscan.h"
 
+#include <QByteArrayView>
+#include <utility>
+
 namespace {
 
 bool isBlank(char c)
@@ -14,9 +17,11 @@ bool isBlank(char c)
 class StatementReader {
 public:
     // A word of code (upper-cased); prev and next: the code bytes just
-    // before and after it ('\0' at either end of the text).
-    void word(const QByteArray& upper, char prev, char next)
+    // before and after it ('\0' at either end of the text); nextWord: the
+    // word of code after it, upper-cased (empty when something else follows).
+    void word(const QByteArray& upper, char prev, char next, const QByteArray& nextWord)
     {
+        const QByteArray before = std::exchange(m_lastWord, upper);
         ++m_words;
         if (m_words == 1) {
             m_create = upper == "CREATE";
@@ -37,10 +42,7 @@ public:
             if (upper == "CASE")
                 return;   // END CASE closes its own CASE
         }
-        // A name such as f(begin int) or t.begin opens nothing.
-        const bool aName = prev == '(' || prev == ',' || prev == '.' || next == '(' || next == ',' || next == ')'
-            || next == '.' || next == '=' || next == ';';
-        if (upper == "BEGIN" && !aName)
+        if (upper == "BEGIN" && opensBody(before, prev, next, nextWord))
             ++m_depth;
         else if (upper == "CASE" && m_depth > 0)
             ++m_depth;
@@ -61,6 +63,34 @@ public:
     void reset() { *this = StatementReader(); }
 
 private:
+    // Whether a BEGIN opens a body rather than being a name (f(begin int),
+    // SET search_path TO begin, RETURNS begin, t.begin): a body's BEGIN
+    // follows a word that ends a routine's or trigger's head, a closing
+    // parenthesis, a string, a label's colon or a semicolon, and is followed
+    // by ATOMIC or a statement. Taking a body for a name only counts one
+    // statement more, and the text is refused; the other way round would
+    // hide a statement, so a BEGIN anywhere else opens nothing.
+    static bool opensBody(const QByteArray& before, char prev, char next, const QByteArray& nextWord)
+    {
+        static const QList<QByteArray> heads = {
+            "TO", "AS", "RETURNS", "SETOF", "FROM", "JOIN", "INTO", "ON", "OF", "TABLE", "TYPE", "SCHEMA", "IS",
+            "BY", "AND", "OR", "NOT", "IN", "SELECT", "WHERE", "SET", "DEFAULT", "SUPPORT", "TRIGGER", "FUNCTION",
+            "PROCEDURE", "EVENT", "LANGUAGE", "OWNER", "EXECUTE", "TRANSFORM", "FOR", "CREATE", "REPLACE", "DEFINER"};
+        static const QList<QByteArray> statements = {
+            "ATOMIC", "NOT", "END", "SELECT", "INSERT", "UPDATE", "DELETE", "REPLACE", "MERGE", "WITH", "VALUES",
+            "SET", "DECLARE", "IF", "CASE", "WHILE", "LOOP", "REPEAT", "FOR", "CALL", "RETURN", "BEGIN", "RAISE",
+            "SIGNAL", "RESIGNAL", "LEAVE", "ITERATE", "OPEN", "FETCH", "CLOSE", "START", "COMMIT", "ROLLBACK",
+            "SAVEPOINT", "RELEASE", "PREPARE", "EXECUTE", "DEALLOCATE", "GET", "CREATE", "DROP", "ALTER",
+            "TRUNCATE", "LOCK", "UNLOCK", "GRANT", "REVOKE", "DO", "SHOW", "ANALYZE", "TABLE"};
+        const bool afterWord = isWordByte(prev);
+        if (!afterWord && !QByteArrayView(")':;\"`]").contains(prev))
+            return false;
+        if (afterWord && heads.contains(before))
+            return false;
+        return next != '\0' && isWordByte(next) && statements.contains(nextWord);
+    }
+
+    QByteArray m_lastWord;
     int m_words = 0;
     bool m_create = false;
     bool m_routine = false;
@@ -77,7 +107,8 @@ char codeBefore(const QByteArray& text, qsizetype i)
     return i > 0 ? text[i - 1] : '\0';
 }
 
-char codeAfter(const QByteArray& text, qsizetype i, const Dialect& dialect)
+// Where the code after i begins, past blanks and comments (the end when none does).
+qsizetype codeAt(const QByteArray& text, qsizetype i, const Dialect& dialect)
 {
     while (i < text.size()) {
         const Stretch stretch = stretchAt(text, i, dialect);
@@ -86,9 +117,18 @@ char codeAfter(const QByteArray& text, qsizetype i, const Dialect& dialect)
         else if (isBlank(text[i]))
             ++i;
         else
-            return text[i];
+            return i;
     }
-    return '\0';
+    return text.size();
+}
+
+// The word of code at i, upper-cased; empty when none starts there.
+QByteArray wordAt(const QByteArray& text, qsizetype i, const Dialect& dialect)
+{
+    qsizetype end = i;
+    while (end < text.size() && isWordByte(text[end]) && stretchAt(text, end, dialect).kind == Stretch::Kind::None)
+        ++end;
+    return text.mid(i, end - i).toUpper();
 }
 
 QList<qsizetype> startsIn(const QByteArray& text, const Dialect& dialect)
@@ -128,7 +168,9 @@ QList<qsizetype> startsIn(const QByteArray& text, const Dialect& dialect)
             qsizetype end = i;
             while (end < n && isWordByte(text[end]) && stretchAt(text, end, dialect).kind == Stretch::Kind::None)
                 ++end;
-            reader.word(text.mid(i, end - i).toUpper(), codeBefore(text, i), codeAfter(text, end, dialect));
+            const qsizetype after = codeAt(text, end, dialect);
+            reader.word(text.mid(i, end - i).toUpper(), codeBefore(text, i), after < n ? text[after] : '\0',
+                        wordAt(text, after, dialect));
             i = end;
             continue;
         }

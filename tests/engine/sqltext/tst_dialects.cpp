@@ -156,6 +156,29 @@ void tst_dialects::readings_data()
         << QByteArray("CREATE FUNCTION f(begin int) RETURNS int LANGUAGE sql AS 'SELECT 1'; DELETE FROM victim; "
                       "SELECT 1 AS end")
         << QByteArray("odbc") << QByteArray("-") << QByteArray("-") << 3;
+    // A name begin in a routine's head once hid the statements after it.
+    QTest::newRow("begin after =, odbc")
+        << QByteArray("CREATE FUNCTION f() RETURNS int LANGUAGE sql SET search_path = begin SET datestyle = iso AS "
+                      "'SELECT 1'; DELETE FROM victim; SELECT 1 AS end")
+        << QByteArray("odbc") << QByteArray("-") << QByteArray("-") << 3;
+    QTest::newRow("begin after TO, odbc")
+        << QByteArray("CREATE FUNCTION f() RETURNS int LANGUAGE sql SET search_path TO begin SET datestyle TO iso AS "
+                      "'SELECT 1'; DELETE FROM victim; SELECT 1 AS end")
+        << QByteArray("odbc") << QByteArray("-") << QByteArray("-") << 3;
+    QTest::newRow("a type named begin, odbc")
+        << QByteArray("CREATE FUNCTION f() RETURNS begin LANGUAGE sql AS 'SELECT 1'; DELETE FROM victim; SELECT 1 AS end")
+        << QByteArray("odbc") << QByteArray("-") << QByteArray("-") << 3;
+    QTest::newRow("a table named begin, odbc")
+        << QByteArray("CREATE TRIGGER r AFTER INSERT ON begin FOR EACH ROW EXECUTE FUNCTION g(); DELETE FROM victim; "
+                      "SELECT 1 AS end")
+        << QByteArray("odbc") << QByteArray("-") << QByteArray("-") << 3;
+    QTest::newRow("function body, maria")
+        << QByteArray("CREATE FUNCTION f() RETURNS INT DETERMINISTIC BEGIN DECLARE x INT; SET x = 1; RETURN x; END")
+        << QByteArray("maria") << QByteArray("-") << QByteArray("-") << 1;
+    QTest::newRow("labelled body, maria") << QByteArray("CREATE PROCEDURE p() lbl: BEGIN SELECT 1; END lbl")
+                                          << QByteArray("maria") << QByteArray("") << QByteArray("-") << 1;
+    QTest::newRow("empty body and more, maria") << QByteArray("CREATE PROCEDURE p() BEGIN END; DELETE FROM victim")
+                                                << QByteArray("maria") << QByteArray("-") << QByteArray("-") << 2;
     QTest::newRow("begin outside a routine, odbc") << QByteArray("BEGIN; DELETE FROM victim; END") << QByteArray("odbc")
                                                    << QByteArray("-") << QByteArray("-") << 3;
     QTest::newRow("procedure blocks, maria")
