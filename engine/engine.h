@@ -11,6 +11,7 @@
 #include "engine/databaselogin.h"
 #include "engine/value.h"
 #include "engine/workcheck.h"
+#include "engine/sqltext/dialect.h"
 
 #include <QByteArray>
 #include <QString>
@@ -73,6 +74,16 @@ public:
     // The character that opens and closes an identifier in the engine's SQL
     // (table names of ":ALIAS:NAME" are sent quoted with it).
     virtual char identifierQuote() const { return '"'; }
+
+    // How the database that ansiText goes to reads it (its quotes, comments
+    // and session settings), for the passes the program makes over the text
+    // before prepare. May connect an alias's database, or ask the server;
+    // raises when the reading cannot be known, and nothing then runs.
+    virtual Dialect dialect(const QByteArray& ansiText)
+    {
+        Q_UNUSED(ansiText);
+        return Dialect::standard();
+    }
 };
 
 class Engine {

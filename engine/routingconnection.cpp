@@ -6,6 +6,7 @@
 #include "core/codepage.h"
 
 #include <QStringList>
+#include <utility>
 
 RoutingConnection::RoutingConnection(StandardConnector connectStandard, AliasConnections& aliases)
     : m_connectStandard(std::move(connectStandard)), m_aliases(aliases)
@@ -21,24 +22,68 @@ Connection& RoutingConnection::standard()
 
 bool RoutingConnection::onStandard(const QByteArray& ansiText)
 {
-    return routeAliases(ansiText).aliases.isEmpty();
+    return anyReadingAliases(ansiText).isEmpty();
 }
 
-std::unique_ptr<Statement> RoutingConnection::prepare(const QByteArray& ansiText)
+namespace {
+
+EDBEngineError readsTwoWays(const QString& alias)
 {
-    const AliasRoute route = routeAliases(ansiText);
-    if (route.aliases.isEmpty())
-        return standard().prepare(ansiText);
-    if (route.aliases.size() > 1) {
+    const QString how = alias.isEmpty()
+        ? QStringLiteral("Read with its parameter markers replaced it goes to another database, or is read another "
+                         "way, than read as written.")
+        : QStringLiteral("Read one way it names a table of the alias \"%1\", read as that database reads it, it "
+                         "does not.")
+              .arg(alias);
+    return EDBEngineError::Refusal(
+        sqlstate::kFeatureNotSupported, QStringLiteral("The statement reads differently on different databases"),
+        how + QStringLiteral(" Nothing was run. Write quotes and backslashes so that strings and names end in the "
+                             "same place for every database (double a quote inside a string instead of a "
+                             "backslash)."));
+}
+
+}  // namespace
+
+RoutingConnection::Destination RoutingConnection::destination(const QByteArray& ansiText, const Told* told)
+{
+    const QList<QByteArray> candidates = anyReadingAliases(ansiText);
+    if (candidates.isEmpty())
+        return {&standard(), ansiText, standard().dialect(ansiText)};
+    if (candidates.size() > 1) {
         QStringList names;
-        for (const QByteArray& alias : route.aliases)
+        for (const QByteArray& alias : candidates)
             names << u'"' + codepage::toUnicode(alias) + u'"';
         throw EDBEngineError::Refusal(sqlstate::kFeatureNotSupported, QStringLiteral("The statement names tables of more than one database"),
                         QStringLiteral("It names tables of the aliases %1; a statement runs on one database. "
                                        "Nothing was run.")
                             .arg(names.join(QStringLiteral(", "))));
     }
-    Connection& connection = m_aliases.aliasConnection(codepage::toUnicode(route.aliases.front()));
-    const char quote = connection.identifierQuote();
-    return connection.prepare(quote == '"' ? route.text : routeAliases(ansiText, quote).text);
+    const QString alias = codepage::toUnicode(candidates.front());
+    Connection& connection = m_aliases.aliasConnection(alias);
+    // Nothing has run there since it was asked: its answer holds.
+    const Dialect dialect = told && told->connection == &connection ? told->dialect : connection.dialect(ansiText);
+    const AliasRoute route = routeAliases(ansiText, connection.identifierQuote(), dialect);
+    if (route.agreed && route.aliases == candidates)
+        return {&connection, route.text, dialect};
+    if (route.agreed && route.aliases.isEmpty() && routeAliases(ansiText, '"', Dialect::sqlite()).aliases.isEmpty())
+        return {&standard(), ansiText, standard().dialect(ansiText)};
+    throw readsTwoWays(alias);
+}
+
+Dialect RoutingConnection::dialect(const QByteArray& ansiText)
+{
+    const Destination to = destination(ansiText, nullptr);
+    m_told = Told{to.connection, to.dialect};
+    return to.dialect;
+}
+
+std::unique_ptr<Statement> RoutingConnection::prepare(const QByteArray& ansiText)
+{
+    const std::optional<Told> told = std::exchange(m_told, std::nullopt);
+    const Destination to = destination(ansiText, told ? &*told : nullptr);
+    // The text was read (its markers found) for the database dialect named:
+    // it goes nowhere else, nor read another way.
+    if (told && (told->connection != to.connection || !(told->dialect == to.dialect)))
+        throw readsTwoWays(QString());
+    return to.connection->prepare(to.text);
 }

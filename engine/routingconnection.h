@@ -7,6 +7,8 @@
 
 #include "engine/engine.h"
 
+#include <optional>
+
 // Who makes and keeps the connections to aliases' databases (the session,
 // which asks for logins).
 class AliasConnections {
@@ -27,7 +29,8 @@ public:
     RoutingConnection(StandardConnector connectStandard, AliasConnections& aliases);
 
     // A statement naming tables of two or more aliases is refused here, and
-    // nothing runs anywhere.
+    // nothing runs anywhere; so is one that, after a dialect() call, goes
+    // elsewhere or is read another way than that call told.
     std::unique_ptr<Statement> prepare(const QByteArray& ansiText) override;
 
     // The standard database, connected now unless it is already; a failure
@@ -35,10 +38,33 @@ public:
     Connection& standard();
     bool standardConnected() const { return m_standard != nullptr; }
 
-    // Whether the text goes to the standard database (it names no alias).
+    // The dialect of the database the text goes to.
+    Dialect dialect(const QByteArray& ansiText) override;
+
+    // Whether the text goes to the standard database (no reading of it, in
+    // any dialect, names an alias).
     static bool onStandard(const QByteArray& ansiText);
 
 private:
+    struct Destination {
+        Connection* connection;
+        QByteArray text;   // what to prepare there
+        Dialect dialect;
+    };
+    // What the last dialect() told, for the prepare that follows it.
+    struct Told {
+        Connection* connection;
+        Dialect dialect;
+    };
+    std::optional<Told> m_told;
+
+    // Where the text goes. The aliases that any reading finds are the
+    // candidates; the text goes to the one whose own dialect finds exactly
+    // it, or to the standard database when none names an alias in its own
+    // reading; a text that reads both ways is refused. told: the dialect of
+    // its connection, already asked.
+    Destination destination(const QByteArray& ansiText, const Told* told);
+
     StandardConnector m_connectStandard;
     std::unique_ptr<Connection> m_standard;
     AliasConnections& m_aliases;

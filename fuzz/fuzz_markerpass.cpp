@@ -2,7 +2,7 @@
 // the markers reaches the text sent in order, comments reach it unchanged, and
 // there is one "?" in the text sent for each parameter, with no colon left
 // where a marker stood.
-#include "query/markerpass.h"
+#include "engine/sqltext/markerpass.h"
 
 #include <cstdlib>
 

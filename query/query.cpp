@@ -3,7 +3,7 @@
 #include "database.h"
 #include "fieldnames.h"
 #include "copiedvalue.h"
-#include "markerpass.h"
+#include "engine/sqltext/markerpass.h"
 #include "resultfield.h"
 #include "rowwindow.h"
 #include "session.h"
@@ -13,6 +13,7 @@
 #include "core/tabseparated.h"
 #include "engine/sqltext/nulcharacter.h"
 #include "engine/routingconnection.h"
+#include "engine/sqlstate.h"
 
 #include <optional>
 
@@ -50,15 +51,38 @@ void TQuery::SetSQL(const QList<QByteArray>& lines)
     QByteArray text;
     for (const QByteArray& line : m_sql)
         text += line + "\r\n";
+    m_text = text;
     m_params.clear();
     if (!ParamCheck) {
         m_textSent = text;
         return;
     }
-    MarkerPass pass = markerPass(text);
+    setMarkers(markerPass(text));
+}
+
+void TQuery::setMarkers(MarkerPass pass)
+{
     m_textSent = std::move(pass.textSent);
+    m_params.clear();
     for (const QByteArray& name : pass.params)
         m_params.push_back({codepage::toUnicode(name)});
+}
+
+void TQuery::readInDialect(Connection& connection)
+{
+    // The pass of SetSQL reads the text as the standard database does; a
+    // server reads its strings its own way, and so the pass is made again.
+    const Dialect dialect = connection.dialect(m_text);
+    if (dialect.standardDatabase || !ParamCheck)
+        return;
+    MarkerPass pass = markerPass(m_text, dialect);
+    if (!pass.agreed)
+        throw EDBEngineError::Refusal(
+            sqlstate::kFeatureNotSupported, QStringLiteral("The statement's parameter markers cannot be told apart"),
+            QStringLiteral("The data source's driver may read its quotes and backslashes in more than one way, and "
+                           "read one way the text holds other markers (\":name\") than read another. Nothing was run. "
+                           "Double a quote inside a string instead of writing a backslash before it."));
+    setMarkers(std::move(pass));
 }
 
 QString TQuery::prefixed(const QString& message) const
@@ -88,6 +112,7 @@ void TQuery::run()
         TDatabase& database = DefaultSession().OpenDatabase(DatabaseName, RoutingConnection::onStandard(m_textSent));
         if (m_sql.isEmpty())
             throw EDatabaseError(prefixed(QStringLiteral("No SQL statement available")));
+        readInDialect(database.Handle());
         m_statement = database.Handle().prepare(m_textSent);
         if (!m_params.isEmpty())
             throw EDatabaseError(prefixed(QStringLiteral("Field '%1' is of an unknown type").arg(m_params.front().Name)));

@@ -16,6 +16,8 @@ class ResultField;
 class RowWindow;
 class Statement;
 class TabSeparatedText;
+class Connection;
+struct MarkerPass;
 
 // A parameter found by the marker pass: a name and never a value.
 struct TParam {
@@ -91,12 +93,17 @@ private:
     // ResultText's reading: every row from the first, a batch at a time,
     // into text; false when the user stopped it.
     bool readResult(const QList<int>& fields, TabSeparatedText& text);
+    void setMarkers(MarkerPass pass);
+    // The text sent and Params read again in the dialect of the database
+    // the text goes to, when that is not the standard database's.
+    void readInDialect(Connection& connection);
     // The value of a cell of the window; nullptr where no cell is.
     const Value* cellValue(int windowRow, int field) const;
     QString prefixed(const QString& message) const;
 
     QList<QByteArray> m_sql;
     QByteArray m_textSent;
+    QByteArray m_text;   // the lines of m_sql joined, as the user wrote them
     QList<TParam> m_params;
     int m_windowSize = 1;
     // The engine is at work for this query: the window may repaint meanwhile,

@@ -4,6 +4,8 @@
 #include "link.h"
 #include "statement.h"
 
+#include "cursor.h"
+
 #include "core/codepage.h"
 #include "engine/sqltext/nulcharacter.h"
 
@@ -15,6 +17,23 @@ MariaConnection::MariaConnection(std::shared_ptr<MariaLink> link) : m_link(std::
 bool MariaConnection::usable() const
 {
     return m_link->usable();
+}
+
+Dialect MariaConnection::dialect(const QByteArray& ansiText)
+{
+    Q_UNUSED(ansiText);
+    std::vector<Row> rows;
+    {
+        MariaStatement ask(m_link, "SELECT @@SESSION.sql_mode", 1);
+        const std::unique_ptr<Cursor> cursor = ask.execute();
+        if (cursor)
+            cursor->fetch(0, 1, rows);
+    }
+    if (rows.size() != 1 || rows.front().size() != 1 || rows.front().front().type != Value::Type::Text)
+        throw mariaRefusal("0A000", QStringLiteral("The server does not say how it reads quotes and backslashes"),
+                           QStringLiteral("The session's sql_mode could not be read, so where a string ends cannot "
+                                          "be told. Nothing was run."));
+    return mariaDialect(rows.front().front().bytes);
 }
 
 std::unique_ptr<Statement> MariaConnection::prepare(const QByteArray& ansiText)

@@ -19,6 +19,11 @@ public:
     bool usable() const override;
     char identifierQuote() const override { return '`'; }
 
+    // The session's sql_mode, asked of the server each time (a statement of
+    // the user may have changed it): NO_BACKSLASH_ESCAPES and ANSI_QUOTES
+    // decide where strings end. Refused when it cannot be read.
+    Dialect dialect(const QByteArray& ansiText) override;
+
     const std::shared_ptr<MariaLink>& link() const { return m_link; }
 
 private:

@@ -5,32 +5,23 @@
 #include "engine/odbc/statement.h"
 #include "engine/sqlstate.h"
 #include "engine/sqltext/nulcharacter.h"
-#include "engine/sqltext/sqlscan.h"
+#include "engine/sqltext/statementcount.h"
+#include "engine/sqltext/statementshape.h"
 #include "core/codepage.h"
+
 
 namespace {
 
-// What follows the first statement's semicolon, past blanks, further
-// semicolons and comments; empty when nothing does.
-QByteArray secondStatement(const QByteArray& text)
+// The one statement without what trails it: SQLite's driver refuses a text
+// that goes on after the statement's semicolon, even with only a comment.
+// Cut where no known reading has code after, so nothing that any driver
+// would run is lost, and what is sent is the user's text up to there.
+QByteArray withoutTail(const QByteArray& text)
 {
-    bool ended = false;
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype end = stretchEnd(text, i);
-        if (end > i) {
-            const bool comment = text[i] == '-' || text[i] == '/';
-            if (ended && !comment)
-                return text.mid(i);
-            i = end;
-            continue;
-        }
-        if (text[i] == ';')
-            ended = true;
-        else if (ended && !QByteArrayView(" \t\r\n\f").contains(text[i]))
-            return text.mid(i);
-        ++i;
-    }
-    return {};
+    qsizetype end = 0;
+    for (const Dialect& reading : knownDialects())
+        end = std::max(end, bareStatement(text, reading).size());
+    return end > 0 ? text.left(end) : text;
 }
 
 }  // namespace
@@ -42,6 +33,12 @@ OdbcConnection::~OdbcConnection() = default;
 bool OdbcConnection::usable() const
 {
     return m_link->usable();
+}
+
+Dialect OdbcConnection::dialect(const QByteArray& ansiText)
+{
+    Q_UNUSED(ansiText);
+    return Dialect::unknown();
 }
 
 char OdbcConnection::identifierQuote() const
@@ -57,11 +54,15 @@ std::unique_ptr<Statement> OdbcConnection::prepare(const QByteArray& ansiText)
     const QString nul = nulCharacterPlace(ansiText);
     if (!nul.isEmpty())
         throw odbcRefusal(sqlstate::kUntranslatableCharacter, nulCharacterRefusal(nul), nulCharacterAdvice());
-    const QByteArray second = secondStatement(ansiText);
-    if (!second.isEmpty())
+    // The driver's dialect is not known: the text is refused when any
+    // dialect's reading finds a second statement in it.
+    const QList<qsizetype> starts = statementStarts(ansiText, Dialect::unknown());
+    if (starts.size() > 1) {
+        const QByteArray second = ansiText.mid(starts[1]);
         throw odbcRefusal(sqlstate::kFeatureNotSupported, QStringLiteral("The text holds more than one statement"),
                           QStringLiteral("Only one statement is run at a time, and nothing was run. "
                                          "The text goes on after the first statement with: %1")
                               .arg(codepage::toUnicode(second.left(40)).simplified()));
-    return std::make_unique<OdbcStatement>(m_link, codepage::toUnicode(ansiText));
+    }
+    return std::make_unique<OdbcStatement>(m_link, codepage::toUnicode(withoutTail(ansiText)));
 }

@@ -11,7 +11,8 @@ public:
     explicit OdbcConnection(std::shared_ptr<OdbcLink> link);
     ~OdbcConnection() override;
 
-    // A NUL character or a second statement is refused before anything runs.
+    // A NUL character or a second statement is refused before anything runs;
+    // what trails the one statement (blanks, semicolons, comments) is not sent.
     std::unique_ptr<Statement> prepare(const QByteArray& ansiText) override;
 
     bool usable() const override;
@@ -19,6 +20,9 @@ public:
     // The data source's identifier quote (SQL_IDENTIFIER_QUOTE_CHAR); the
     // double quote where the driver names none or more than one character.
     char identifierQuote() const override;
+
+    // Unknown: whatever the driver speaks, the program cannot tell.
+    Dialect dialect(const QByteArray& ansiText) override;
 
     const std::shared_ptr<OdbcLink>& link() const { return m_link; }
 

@@ -1,7 +1,7 @@
 #include "engine/odbc/engine.h"
 
 #include "engine/odbc/connection.h"
-#include "engine/odbc/connectionstring.h"
+#include "engine/odbc/datasourcename.h"
 #include "engine/odbc/error.h"
 #include "engine/odbc/installer.h"
 #include "engine/odbc/library.h"
@@ -20,7 +20,9 @@ namespace {
 // The connect as the link's thread makes it. A connect let go after a stop
 // ends on its own: it then lets its handles go itself.
 struct Attempt {
-    std::vector<SQLWCHAR> text;
+    std::vector<SQLWCHAR> name;       // the data source's name
+    std::vector<SQLWCHAR> user;       // empty without a login
+    std::vector<SQLWCHAR> password;
     SQLHENV environment = SQL_NULL_HENV;
     SQLHDBC connection = SQL_NULL_HDBC;
     bool connected = false;
@@ -32,7 +34,7 @@ struct Attempt {
     void run()
     {
         connect();
-        std::fill(text.begin(), text.end(), SQLWCHAR(0));   // the password, if any
+        std::fill(password.begin(), password.end(), SQLWCHAR(0));
         if (abandoned)
             release();
     }
@@ -50,8 +52,14 @@ struct Attempt {
             connection = SQL_NULL_HDBC;
             return;
         }
-        const SQLRETURN rc = SQLDriverConnectW(connection, nullptr, text.data(), SQL_NTS, nullptr, 0, nullptr,
-                                               SQL_DRIVER_NOPROMPT);
+        // Without a login the driver takes the data source's own user and password.
+        const bool login = !user.empty();
+        // Lengths given, not SQL_NTS: with SQL_NTS the driver manager reads
+        // past the end of a short user name or password.
+        const auto size = [](const std::vector<SQLWCHAR>& text) { return SQLSMALLINT(text.size() - 1); };
+        const SQLRETURN rc = SQLConnectW(connection, name.data(), size(name), login ? user.data() : nullptr,
+                                         login ? size(user) : 0, login ? password.data() : nullptr,
+                                         login ? size(password) : 0);
         if (!SQL_SUCCEEDED(rc)) {
             failure = odbcDiagnostics(SQL_HANDLE_DBC, connection);
             return;
@@ -127,7 +135,14 @@ std::unique_ptr<OdbcConnection> OdbcEngine::connectSource(const QString& alias, 
         start();
     auto link = std::make_shared<OdbcLink>(alias, &onServerCall, *workCheck);
     auto attempt = std::make_shared<Attempt>();
-    attempt->text = odbcWide(odbcConnectionString(alias, login));
+    if (!odbcNameFits(alias))
+        throw odbcRefusal(sqlstate::kUnableToConnect,
+                          QStringLiteral("The data source name \"%1\" is too long").arg(alias), odbcNameTooLong());
+    attempt->name = odbcWide(alias);
+    if (login) {
+        attempt->user = odbcWide(QString::fromUtf8(login->user));
+        attempt->password = odbcWide(QString::fromUtf8(login->password));
+    }
     {
         ServerCall call(&onServerCall);
         // No driver call stops a connect: once asked, the connect is let go
@@ -146,7 +161,7 @@ std::unique_ptr<OdbcConnection> OdbcEngine::connectSource(const QString& alias, 
         link->environment = attempt->environment;
         link->connection = attempt->connection;
         link.reset();   // frees the handles
-        const EDBEngineError failure = odbcError(records, QStringLiteral("SQLDriverConnectW"),
+        const EDBEngineError failure = odbcError(records, QStringLiteral("SQLConnectW"),
                                                  QStringLiteral("The data source \"%1\" cannot be connected.").arg(alias));
         if (odbcLoginRefused(records))
             throw ELoginFailure(failure, login == nullptr,

@@ -1,7 +1,7 @@
 // The engine of ODBC data sources: any database whose driver unixODBC knows
 // (SQL Server, Firebird, DB2, ClickHouse...) reached by the data source's name
-// as the alias. Connections are made with SQLDriverConnectW("DSN=alias")
-// without prompting; a data source that wants a login it was not given, or
+// as the alias. Connections are made with SQLConnectW(alias, user, password),
+// which never prompts and never has the name parsed again; a data source that wants a login it was not given, or
 // refused the one given, raises ELoginFailure so that the user is asked.
 #pragma once
 

@@ -59,6 +59,10 @@ VELMORA_ODBC(SQLDriverConnectW,
              (SQLHDBC hdbc, SQLHWND hwnd, SQLWCHAR* szConnStrIn, SQLSMALLINT cbConnStrIn, SQLWCHAR* szConnStrOut,
               SQLSMALLINT cbConnStrOutMax, SQLSMALLINT* pcbConnStrOut, SQLUSMALLINT fDriverCompletion),
              (hdbc, hwnd, szConnStrIn, cbConnStrIn, szConnStrOut, cbConnStrOutMax, pcbConnStrOut, fDriverCompletion))
+VELMORA_ODBC(SQLConnectW,
+             (SQLHDBC hdbc, SQLWCHAR* szDSN, SQLSMALLINT cbDSN, SQLWCHAR* szUID, SQLSMALLINT cbUID, SQLWCHAR* szAuthStr,
+              SQLSMALLINT cbAuthStr),
+             (hdbc, szDSN, cbDSN, szUID, cbUID, szAuthStr, cbAuthStr))
 VELMORA_ODBC(SQLDisconnect, (SQLHDBC ConnectionHandle), (ConnectionHandle))
 VELMORA_ODBC(SQLGetInfoW,
              (SQLHDBC hdbc, SQLUSMALLINT fInfoType, SQLPOINTER rgbInfoValue, SQLSMALLINT cbInfoValueMax,

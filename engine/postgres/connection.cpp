@@ -20,13 +20,30 @@ bool PgConnection::usable() const
     return m_link->usable();
 }
 
+Dialect PgConnection::dialect(const QByteArray& ansiText)
+{
+    Q_UNUSED(ansiText);
+    // The server reports the setting at the start and at every change, also
+    // one that a statement of the user makes.
+    const char* setting = m_link->handle() ? PQparameterStatus(m_link->handle(), "standard_conforming_strings") : nullptr;
+    const QByteArray value = setting ? QByteArray(setting) : QByteArray();
+    if (value != "on" && value != "off")
+        throw pgRefusal(sqlstate::kFeatureNotSupported,
+                        QStringLiteral("The server does not say how it reads backslashes in strings"),
+                        QStringLiteral("Its standard_conforming_strings is not known (%1), so where a string ends "
+                                       "cannot be told. Nothing was run.")
+                            .arg(value.isEmpty() ? QStringLiteral("not reported") : QString::fromUtf8(value)));
+    return Dialect::postgres(value == "on");
+}
+
 std::unique_ptr<Statement> PgConnection::prepare(const QByteArray& ansiText)
 {
     // libpq takes the text as a C string: what follows a NUL would never be sent.
     const QString nul = nulCharacterPlace(ansiText);
     if (!nul.isEmpty())
         throw pgRefusal(sqlstate::kUntranslatableCharacter, nulCharacterRefusal(nul), nulCharacterAdvice());
-    const QByteArray text = numberedParameters(codepage::toUnicode(ansiText).toUtf8());
+    const Dialect reading = dialect(ansiText);
+    const QByteArray text = numberedParameters(codepage::toUnicode(ansiText).toUtf8(), reading);
     m_link->keepIsoDates();
     PgResult described;
     {
@@ -50,5 +67,5 @@ std::unique_ptr<Statement> PgConnection::prepare(const QByteArray& ansiText)
     for (int i = 1; i <= PQnparams(described.get()); ++i)
         parameters << QStringLiteral("$%1").arg(i);
     const qint64 moneyScale = money ? m_link->moneyScale() : 1;
-    return std::make_unique<PgStatement>(m_link, text, std::move(columns), parameters, moneyScale);
+    return std::make_unique<PgStatement>(m_link, text, std::move(columns), parameters, moneyScale, reading);
 }

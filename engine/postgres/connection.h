@@ -19,6 +19,11 @@ public:
 
     bool usable() const override;
 
+    // The session's standard_conforming_strings, as the server last reported
+    // it: with it off a backslash in '...' takes the next character with it.
+    // Refused when the server has not reported it.
+    Dialect dialect(const QByteArray& ansiText) override;
+
     const std::shared_ptr<PgLink>& link() const { return m_link; }
 
 private:

@@ -28,8 +28,8 @@ bool cursorRefused(const EDBEngineError& failure)
 }  // namespace
 
 PgStatement::PgStatement(std::shared_ptr<PgLink> link, QByteArray text, std::vector<PgColumn> columns,
-                         QStringList parameters, qint64 moneyScale)
-    : m_link(std::move(link)), m_text(std::move(text)), m_columns(std::move(columns)),
+                         QStringList parameters, qint64 moneyScale, Dialect dialect)
+    : m_link(std::move(link)), m_text(std::move(text)), m_dialect(dialect), m_columns(std::move(columns)),
       m_parameters(std::move(parameters)), m_moneyScale(moneyScale)
 {
 }
@@ -46,7 +46,7 @@ std::unique_ptr<Cursor> PgStatement::execute()
         runWithoutRows();
         return nullptr;
     }
-    if (isQuery(m_text))
+    if (isQuery(m_text, m_dialect))
         if (std::unique_ptr<Cursor> cursor = declareCursor())
             return cursor;
     return runIntoSpool();
@@ -62,7 +62,7 @@ void PgStatement::runWithoutRows()
     });
     // The server answers COMMIT in a transaction that an earlier failure
     // aborted with ROLLBACK, and no failure: the work is gone all the same.
-    const QByteArray keyword = firstKeyword(m_text);
+    const QByteArray keyword = firstKeyword(m_text, m_dialect);
     if ((keyword == "COMMIT" || keyword == "END") && done && QByteArray(PQcmdStatus(done.get())) == "ROLLBACK")
         throw pgRefusal(sqlstate::kInFailedTransaction, QStringLiteral("The transaction was rolled back, not committed"),
                         QStringLiteral("A statement in it had failed, so the server ended it with ROLLBACK: "
@@ -90,7 +90,7 @@ void PgStatement::runWithoutRows()
 std::unique_ptr<Cursor> PgStatement::declareCursor()
 {
     const PgCursorTransaction transaction(PQtransactionStatus(m_link->handle()) == PQTRANS_IDLE);
-    const QByteArray query = bareStatement(m_text);
+    const QByteArray query = bareStatement(m_text, m_dialect);
     const PgResult opened =
         m_link->exec(transaction.begin()
                      + "; SELECT pg_catalog.current_setting('temp_file_limit'), "

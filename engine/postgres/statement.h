@@ -17,7 +17,7 @@ class PgLink;
 class PgStatement : public Statement {
 public:
     PgStatement(std::shared_ptr<PgLink> link, QByteArray text, std::vector<PgColumn> columns, QStringList parameters,
-                qint64 moneyScale);
+                qint64 moneyScale, Dialect dialect);
     ~PgStatement() override;
 
     // Parameters without values are refused before anything runs.
@@ -31,6 +31,7 @@ private:
 
     std::shared_ptr<PgLink> m_link;
     QByteArray m_text;   // UTF-8, as prepared
+    Dialect m_dialect;   // how the session read m_text
     std::vector<PgColumn> m_columns;
     QStringList m_parameters;
     qint64 m_moneyScale;

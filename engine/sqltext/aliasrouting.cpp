@@ -2,32 +2,23 @@
 
 #include "engine/sqltext/sqlscan.h"
 
-QByteArray quotedName(const QByteArray& name, char quote)
-{
-    QByteArray quoted;
-    const QList<QByteArray> parts = name.split('.');
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            quoted += '.';
-        quoted += quote + QByteArray(parts[i]).replace(QByteArray(1, quote), QByteArray(2, quote)) + quote;
-    }
-    return quoted;
-}
+namespace {
 
-AliasRoute routeAliases(const QByteArray& text, char quote)
+AliasRoute routeIn(const QByteArray& text, char quote, const Dialect& dialect)
 {
     AliasRoute route;
     QByteArray rewritten;
     qsizetype copied = 0;   // text before this has gone into rewritten
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n;) {
-        bool closed = false;
-        const qsizetype end = stretchEnd(text, i, &closed);
-        if (end == i) {
+        const Stretch stretch = stretchAt(text, i, dialect);
+        if (stretch.kind == Stretch::Kind::None) {
             ++i;
             continue;
         }
-        if (text[i] == '"' && closed) {
+        const qsizetype end = stretch.end;
+        // MariaDB reads "..." as a string unless ANSI_QUOTES: the alias form is the program's own.
+        if (text[i] == '"' && stretch.closed && stretch.kind != Stretch::Kind::Comment) {
             const QByteArray identifier = text.mid(i + 1, end - i - 2).replace("\"\"", "\"");
             const qsizetype second = identifier.indexOf(':', 1);
             if (identifier.startsWith(':') && second > 1 && second + 1 < identifier.size()) {
@@ -44,4 +35,44 @@ AliasRoute routeAliases(const QByteArray& text, char quote)
         return {{}, text};
     route.text = rewritten + text.mid(copied);
     return route;
+}
+
+}  // namespace
+
+QByteArray quotedName(const QByteArray& name, char quote)
+{
+    QByteArray quoted;
+    const QList<QByteArray> parts = name.split('.');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            quoted += '.';
+        quoted += quote + QByteArray(parts[i]).replace(QByteArray(1, quote), QByteArray(2, quote)) + quote;
+    }
+    return quoted;
+}
+
+AliasRoute routeAliases(const QByteArray& text, char quote, const Dialect& dialect)
+{
+    if (dialect.family != Dialect::Family::Unknown)
+        return routeIn(text, quote, dialect);
+    const QList<Dialect> readings = knownDialects();
+    AliasRoute route = routeIn(text, quote, readings.front());
+    for (const Dialect& reading : readings) {
+        const AliasRoute other = routeIn(text, quote, reading);
+        if (other.aliases != route.aliases || other.text != route.text)
+            route.agreed = false;
+    }
+    return route;
+}
+
+QList<QByteArray> anyReadingAliases(const QByteArray& text)
+{
+    QList<QByteArray> aliases;
+    for (const Dialect& reading : knownDialects()) {
+        for (const QByteArray& alias : routeIn(text, '"', reading).aliases) {
+            if (!aliases.contains(alias))
+                aliases << alias;
+        }
+    }
+    return aliases;
 }

@@ -5,22 +5,21 @@
 #include <QByteArrayView>
 #include <cctype>
 
-bool isQuery(const QByteArray& text)
+bool isQuery(const QByteArray& text, const Dialect& dialect)
 {
-    const QByteArray keyword = firstKeyword(text);
+    const QByteArray keyword = firstKeyword(text, dialect);
     return keyword == "SELECT" || keyword == "VALUES" || keyword == "TABLE" || keyword == "WITH";
 }
 
-QByteArray bareStatement(const QByteArray& text)
+QByteArray bareStatement(const QByteArray& text, const Dialect& dialect)
 {
     qsizetype end = 0;
     for (qsizetype i = 0; i < text.size();) {
-        const qsizetype stretch = stretchEnd(text, i);
-        if (stretch > i) {
-            const bool comment = text[i] == '-' || text[i] == '/';
-            if (!comment)
-                end = stretch;
-            i = stretch;
+        const Stretch stretch = stretchAt(text, i, dialect);
+        if (stretch.kind != Stretch::Kind::None) {
+            if (stretch.kind != Stretch::Kind::Comment)
+                end = stretch.end;
+            i = stretch.end;
         } else {
             if (!QByteArrayView(" \t\r\n\f;").contains(text[i]))
                 end = i + 1;
@@ -30,13 +29,13 @@ QByteArray bareStatement(const QByteArray& text)
     return text.left(end);
 }
 
-QByteArray firstKeyword(const QByteArray& text)
+QByteArray firstKeyword(const QByteArray& text, const Dialect& dialect)
 {
     qsizetype i = 0;
     while (i < text.size()) {
-        const qsizetype end = stretchEnd(text, i);
-        if (end > i && text[i] != '\'' && text[i] != '"' && text[i] != '$') {
-            i = end;   // a comment
+        const Stretch stretch = stretchAt(text, i, dialect);
+        if (stretch.kind == Stretch::Kind::Comment) {
+            i = stretch.end;
         } else if (QByteArrayView(" \t\r\n\f(").contains(text[i])) {
             ++i;
         } else {
@@ -49,13 +48,13 @@ QByteArray firstKeyword(const QByteArray& text)
     return text.mid(i, word - i).toUpper();
 }
 
-QByteArray numberedParameters(const QByteArray& text)
+QByteArray numberedParameters(const QByteArray& text, const Dialect& dialect)
 {
     QByteArray out;
     int number = 0;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n;) {
-        const qsizetype end = stretchEnd(text, i);
+        const qsizetype end = stretchAt(text, i, dialect).end;
         if (end > i) {
             out += text.mid(i, end - i);
             i = end;

@@ -1,6 +1,6 @@
 // The marker pass over a statement's text, and the text sent that a change of
 // SQL builds from the lines.
-#include "query/markerpass.h"
+#include "engine/sqltext/markerpass.h"
 #include "query/query.h"
 
 #include <QTest>

@@ -2,12 +2,15 @@
 // becomes "?" in the text sent and its name becomes a parameter.
 #pragma once
 
+#include "engine/sqltext/dialect.h"
+
 #include <QByteArray>
 #include <QList>
 
 struct MarkerPass {
     QByteArray textSent;
     QList<QByteArray> params;   // marker names in text order, repeats included
+    bool agreed = true;         // Unknown dialect: every known reading found the same
 };
 
 // The rules: ' " and ` all open and close one kind of quoted stretch, within
@@ -20,4 +23,11 @@ struct MarkerPass {
 // and a quote at its end. The colon and name become "?", and the character
 // that ended the name stays. The code page has single-byte characters only,
 // so no byte is a lead byte.
-MarkerPass markerPass(const QByteArray& text);
+//
+// That is the rule for the standard database. A text that goes to a server
+// is read in the server's dialect (dialect): what the server takes for a
+// string, a quoted name or a comment holds no marker, and what it runs (the
+// body of MariaDB's "/*! */") may; the rest of the rule stays. For the
+// Unknown dialect of an ODBC data source every known reading is made, the
+// first one's result given, and agreed tells whether they all gave it.
+MarkerPass markerPass(const QByteArray& text, const Dialect& dialect = Dialect::standard());
