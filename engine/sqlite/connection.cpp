@@ -3,6 +3,7 @@
 #include "engine/sqltext/statementshape.h"
 #include "engine/sqltext/nulcharacter.h"
 #include "engine/sqlite/error.h"
+#include "engine/sqlite/repeatable.h"
 #include "engine/sqlite/statement.h"
 #include "core/codepage.h"
 
@@ -54,8 +55,14 @@ std::unique_ptr<Statement> SqliteConnection::prepare(const QByteArray& ansiText)
     const QByteArray text = codepage::toUnicode(ansiText).toUtf8();
     const char* tail = nullptr;
     m_watch->begin(WorkStage::Running, 0);
-    sqlite3_stmt* statement = SqliteStatement::prepareFirst(m_db, text, &tail);
-    auto prepared = std::make_unique<SqliteStatement>(m_db, statement, *m_watch);
+    sqlite3_stmt* statement = nullptr;
+    QSet<QByteArray> functions;
+    {
+        const FunctionsCalled called(m_db);
+        statement = SqliteStatement::prepareFirst(m_db, text, &tail);
+        functions = called.names;
+    }
+    auto prepared = std::make_unique<SqliteStatement>(m_db, statement, *m_watch, std::move(functions));
     const qsizetype further = furtherStatementAt(text, tail ? tail - text.constData() : text.size());
     if (further >= 0) {
         const QString rest = QString::fromUtf8(text.mid(further)).section(u'\n', 0, 0).trimmed();

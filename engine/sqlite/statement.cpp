@@ -42,8 +42,9 @@ sqlite3_stmt* SqliteStatement::prepareFirst(sqlite3* db, const QByteArray& text,
     return statement;
 }
 
-SqliteStatement::SqliteStatement(sqlite3* db, sqlite3_stmt* statement, SqliteWatch& watch)
-    : m_db(db), m_statement(statement), m_watch(watch)
+SqliteStatement::SqliteStatement(sqlite3* db, sqlite3_stmt* statement, SqliteWatch& watch,
+                                 QSet<QByteArray> functions)
+    : m_db(db), m_statement(statement), m_watch(watch), m_functions(std::move(functions))
 {
 }
 
@@ -77,7 +78,7 @@ std::unique_ptr<Cursor> SqliteStatement::execute()
     refuseParameters();
     sqlite3_reset(m_statement);
     if (sqlite3_column_count(m_statement) > 0) {
-        auto cursor = std::make_unique<SqliteCursor>(m_db, m_statement, m_watch);
+        auto cursor = std::make_unique<SqliteCursor>(m_db, m_statement, m_watch, m_functions);
         // A statement that writes (INSERT ... RETURNING) holds its write, and
         // the lock on the file, until its last row is read: it runs to its
         // end at once, its rows kept in the spool, and its write is committed

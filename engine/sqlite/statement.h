@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 
 #include <QByteArray>
+#include <QSet>
 
 class SqliteWatch;
 struct sqlite3;
@@ -14,8 +15,9 @@ class SqliteStatement : public Statement {
 public:
     // Takes the prepared statement; null for a text with no statement in it
     // (only blanks and comments), which runs as nothing and gives no cursor.
-    // The watch is the connection's.
-    SqliteStatement(sqlite3* db, sqlite3_stmt* statement, SqliteWatch& watch);
+    // The watch is the connection's; functions: the names of the functions
+    // the statement calls, as SQLite reported them while preparing it.
+    SqliteStatement(sqlite3* db, sqlite3_stmt* statement, SqliteWatch& watch, QSet<QByteArray> functions = {});
     ~SqliteStatement() override;
 
     std::unique_ptr<Cursor> execute() override;
@@ -31,4 +33,5 @@ private:
     sqlite3* m_db;
     sqlite3_stmt* m_statement;
     SqliteWatch& m_watch;
+    QSet<QByteArray> m_functions;
 };

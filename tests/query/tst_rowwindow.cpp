@@ -60,6 +60,7 @@ private slots:
     void everyMoveIsAnnounced();
     void engineFailureEndsTheMove();
     void spoolWriteFailureKeepsThePlace();
+    void memoryStaysFlat_data();
     void memoryStaysFlat();
 
 private:
@@ -199,7 +200,9 @@ void tst_rowwindow::engineFailureEndsTheMove()
 void tst_rowwindow::spoolWriteFailureKeepsThePlace()
 {
     makeTable(100000);   // about 4 MB of kept rows
-    open("SELECT * FROM t", 5);
+    // random() keeps the query from being read by position: it is stepped
+    // to its end, and every row kept.
+    open("SELECT * FROM t WHERE random() IS NOT NULL", 5);
     play(*m_query, "by:10");
     QString message;
     {
@@ -226,14 +229,28 @@ void tst_rowwindow::spoolWriteFailureKeepsThePlace()
     QCOMPARE(m_query->RowsReadFromEngine(), 100000);
 }
 
+void tst_rowwindow::memoryStaysFlat_data()
+{
+    QTest::addColumn<QByteArray>("sql");
+    QTest::addColumn<bool>("stepped");
+    // Stepped to the end, every row kept; or its last rows read by position.
+    QTest::newRow("stepped") << QByteArray("SELECT * FROM t WHERE random() IS NOT NULL") << true;
+    QTest::newRow("by position") << QByteArray("SELECT * FROM t") << false;
+}
+
 void tst_rowwindow::memoryStaysFlat()
 {
+    QFETCH(QByteArray, sql);
+    QFETCH(bool, stepped);
     const int rows = 1000000;
     makeTable(rows);   // about 40 MB of rows
-    open("SELECT * FROM t", 30);
+    open(sql, 30);
     const qint64 atOpen = m_query->BytesHeld();
     play(*m_query, "last");
-    QCOMPARE(m_query->RowsReadFromEngine(), qint64(rows));
+    if (stepped)
+        QCOMPARE(m_query->RowsReadFromEngine(), qint64(rows));
+    else
+        QVERIFY2(m_query->RowsReadFromEngine() < 3000, qPrintable(QString::number(m_query->RowsReadFromEngine())));
     QCOMPARE(m_query->CellText(29, 0), QString::number(rows));
     const qint64 atLast = m_query->BytesHeld();
     play(*m_query, "first by:500000");
