@@ -232,6 +232,19 @@ bool SqliteCursor::positionalReadable()
 
 void SqliteCursor::decideByPosition()
 {
+    m_watch.begin(WorkStage::Running, m_rowsRead);
+    decideOnce();
+    // What SQLite was asked while a stop came may have gone unanswered: it
+    // is asked again at the next read.
+    if (m_watch.stopAsked()) {
+        dropByPosition();
+        m_byPosition = ByPosition::Undecided;
+        throw EStopped(SQLITE_INTERRUPT);
+    }
+}
+
+void SqliteCursor::decideOnce()
+{
     m_byPosition = ByPosition::No;
     if (!sqlite3_stmt_readonly(m_statement) || sqlite3_stmt_status(m_statement, SQLITE_STMTSTATUS_REPREPARE, 0) != 0)
         return;

@@ -65,6 +65,7 @@ private:
     bool farAhead(qint64 first);
     bool positionalReadable();
     void decideByPosition();
+    void decideOnce();
     qint64 countRows();
     int readAtPlace(qint64 first, qint64 count, std::vector<Row>& rows);
     const std::vector<Row>& block(qint64 first);
