@@ -2,7 +2,10 @@
 // and the sqlite3 shell on the same table. Builds t(id, name, amount, created,
 // flag) in a temporary folder, runs SELECT * FROM t from the editor and times
 // the first screen, Ctrl+End, Ctrl+Home and 100 x Page Down, with the
-// process's memory before and after. Then long values: 20 rows of 1 MB and of
+// process's memory before and after, and Ctrl+End beside the way that
+// counts the rows first and then asks for the last ones by LIMIT ... OFFSET
+// through the C API; then Ctrl+End of a query that calls random(), which is
+// stepped to its end. Then long values: 20 rows of 1 MB and of
 // 10 MB text, the time of each Down key with its repaint. Prints figures;
 // asserts nothing.
 //
@@ -91,6 +94,8 @@ struct CApiFigures {
     double first50 = 0;
     double ownTypes = 0;
     double asText = 0;
+    double countThenOffset = 0;   // the count, then the last 50 rows by LIMIT ... OFFSET
+    double counting = 0;          // of it, the count
 };
 
 // Reads every row the way a program reading values would, so the compiler
@@ -127,6 +132,34 @@ double stepToEnd(sqlite3* db, bool asText, int limit = -1)
     return elapsed;
 }
 
+// The rows counted, then the last 50 read by position, each value taken.
+std::pair<double, double> countThenOffset(sqlite3* db)
+{
+    double counting = 0;
+    const double elapsed = ms([&] {
+        sqlite3_stmt* count = nullptr;
+        qint64 rows = 0;
+        counting = ms([&] {
+            check(sqlite3_prepare_v2(db, "SELECT count(*) FROM (SELECT * FROM t)", -1, &count, nullptr), db, "prepare");
+            check(sqlite3_step(count), db, "count");
+            rows = sqlite3_column_int64(count, 0);
+            sqlite3_finalize(count);
+        });
+        sqlite3_stmt* last = nullptr;
+        check(sqlite3_prepare_v2(db, "SELECT * FROM (SELECT * FROM t) LIMIT 50 OFFSET ?1", -1, &last, nullptr), db,
+              "prepare");
+        sqlite3_bind_int64(last, 1, std::max<qint64>(0, rows - 50));
+        qint64 sum = 0;
+        while (sqlite3_step(last) == SQLITE_ROW)
+            for (int c = 0; c < sqlite3_column_count(last); ++c)
+                sum += sqlite3_column_type(last, c) == SQLITE_TEXT ? sqlite3_column_bytes(last, c)
+                                                                   : sqlite3_column_int64(last, c);
+        g_sink = g_sink + sum;
+        sqlite3_finalize(last);
+    });
+    return {elapsed, counting};
+}
+
 CApiFigures measureCApi(const QString& path)
 {
     CApiFigures f;
@@ -146,6 +179,12 @@ CApiFigures measureCApi(const QString& path)
     f.first50 = median(false, 50);
     f.ownTypes = median(false, -1);
     f.asText = median(true, -1);
+    std::pair<double, double> offsetRuns[3];
+    for (auto& run : offsetRuns)
+        run = countThenOffset(db);
+    std::sort(std::begin(offsetRuns), std::end(offsetRuns));
+    f.countThenOffset = offsetRuns[1].first;
+    f.counting = offsetRuns[1].second;
     sqlite3_close(db);
     return f;
 }
@@ -173,8 +212,10 @@ WindowFigures measureWindow()
 
 // Ctrl+End over the same result, run afresh in a new session that watches
 // the work as the window does, or watches nothing.
-double ctrlEndIn(bool watched)
+double ctrlEndIn(bool watched, const QString& statement = {})
 {
+    if (!statement.isEmpty())
+        measure::setStatement(statement);
     static SilentSessionUser user;
     Form1->Query1->Close();
     ReplaceDefaultSession(watched ? nullptr
@@ -352,6 +393,8 @@ int main(int argc, char** argv)
     const CApiFigures c = measureCApi(path);
     std::printf("C API (median of 3):  prepare %.2f ms, first 50 rows %.2f ms, to the end in own types %.0f ms, as text %.0f ms\n",
                 c.prepare, c.first50, c.ownTypes, c.asText);
+    std::printf("C API, count then the last 50 rows by LIMIT ... OFFSET (median of 3): %.0f ms (the count %.0f ms)\n",
+                c.countThenOffset, c.counting);
     const double shell = measureShell(path);
     std::printf("sqlite3 shell to /dev/null: %.0f ms\n", shell);
     std::fflush(stdout);
@@ -361,9 +404,11 @@ int main(int argc, char** argv)
     measure::checkLastRow(w, rows);
     std::printf("  click to first screen  %8.1f ms   (target < 30 ms; C API first 50 rows x %.1f)\n", w.firstScreen,
                 w.firstScreen / c.first50);
-    std::printf("  Ctrl+End               %8.0f ms   = %.2f x C API own types (target <= 0.8), %.2f x as text, "
-                "%.2f x sqlite3 shell\n",
-                w.ctrlEnd, w.ctrlEnd / c.ownTypes, w.ctrlEnd / c.asText, shell > 0 ? w.ctrlEnd / shell : 0.0);
+    std::printf("  Ctrl+End               %8.0f ms   = %.2f x count then LIMIT ... OFFSET (target <= 1.0), "
+                "%.3f x C API own types (target <= 0.15), %.3f x as text, %.3f x sqlite3 shell\n",
+                w.ctrlEnd, w.ctrlEnd / c.countThenOffset, w.ctrlEnd / c.ownTypes, w.ctrlEnd / c.asText,
+                shell > 0 ? w.ctrlEnd / shell : 0.0);
+    std::printf("  100 x Page Up from it  %8.1f ms   (%.2f ms each)\n", w.pageUpsFromEnd, w.pageUpsFromEnd / 100);
     std::printf("  Ctrl+Home after it     %8.2f ms   (target < 10 ms)\n", w.ctrlHome);
     std::printf("  100 x Page Down        %8.1f ms   (%.2f ms each)\n", w.pageDowns, w.pageDowns / 100);
     std::printf("memory: before the click %.1f MB resident; after %.1f MB resident, peak %.1f MB; "
@@ -373,6 +418,12 @@ int main(int argc, char** argv)
     std::printf("  Ctrl+End, 3 alternating rounds (medians): watched for Esc and progress %.0f ms = %.2f x C API "
                 "own types; unwatched %.0f ms = %.2f x; watching costs %+.1f %% (target within 5 %%)\n",
                 watched, watched / c.ownTypes, unwatched, unwatched / c.ownTypes, (watched / unwatched - 1) * 100);
+    // random() keeps a query from being read again by position: it is stepped
+    // to its end and every row kept, as every query was before.
+    const double stepped = ctrlEndIn(true, QStringLiteral("SELECT * FROM t WHERE random() IS NOT NULL"));
+    std::printf("  Ctrl+End of SELECT * FROM t WHERE random() IS NOT NULL (stepped to the end) %.0f ms = %.2f x C API "
+                "own types\n",
+                stepped, stepped / c.ownTypes);
     std::printf("window, long values:\n");
     measureLongValues(path, longValues);
     return 0;
