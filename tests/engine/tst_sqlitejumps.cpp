@@ -88,6 +88,7 @@ private slots:
     void functionsThatDoNotRepeatStepForward();
     void stopWhileCountingKeepsTheResult_data();
     void stopWhileCountingKeepsTheResult();
+    void stopWhileReadingByPositionKeepsTheResult();
 
 private:
     void exec(const QByteArray& sql);
@@ -350,6 +351,32 @@ void tst_sqlitejumps::stopWhileCountingKeepsTheResult()
     QCOMPARE(first, qint64(forward.size()) - kWindow);
     QVERIFY(rows == std::vector<Row>(forward.end() - kWindow, forward.end()));
     QVERIFY(dynamic_cast<SqliteCursor&>(*cursor).readsByPosition());
+}
+
+// Esc while rows are read by position: the read stops at the question, and
+// the same rows come at the next read.
+void tst_sqlitejumps::stopWhileReadingByPositionKeepsTheResult()
+{
+    const QByteArray sql = "SELECT x.a, y.a FROM t1 AS x CROSS JOIN (SELECT a FROM t1 LIMIT 40) AS y";
+    const std::vector<Row> forward = readForward(sql);
+    auto statement = m_connection->prepare(sql);
+    auto cursor = statement->execute();
+    std::vector<Row> rows;
+    QCOMPARE(cursor->fetch(90000, kWindow, rows), kWindow);
+    QVERIFY(dynamic_cast<SqliteCursor&>(*cursor).readsByPosition());
+
+    m_check.stopAtAsk(2);
+    rows.clear();
+    QVERIFY_THROWS_EXCEPTION(EStopped, cursor->fetch(400000, kWindow, rows));
+    QCOMPARE(m_check.lastStage(), WorkStage::Running);
+    m_check.reset();
+    for (const qint64 first : {qint64(400000), qint64(90000), qint64(forward.size()) - 7}) {
+        rows.clear();
+        cursor->fetch(first, kWindow, rows);
+        const auto end = std::min(forward.end(), forward.begin() + first + kWindow);
+        QVERIFY(rows == std::vector<Row>(forward.begin() + first, end));
+    }
+    QVERIFY(cursor->rowsReadFromEngine() < 5 * SqliteCursor::kBlockRows);
 }
 
 QTEST_GUILESS_MAIN(tst_sqlitejumps)
