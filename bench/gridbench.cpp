@@ -231,18 +231,32 @@ double ctrlEndIn(bool watched, const QString& statement = {})
     return elapsed;
 }
 
-// Medians of alternating rounds, watched first: what watching costs.
-std::pair<double, double> ctrlEndWatchedAndNot()
+struct Rounds {
+    double watched = 0;
+    double unwatched = 0;
+    double reference = 0;   // count then LIMIT ... OFFSET through the C API
+};
+
+// Medians of alternating rounds, watched first: what watching costs, and
+// Ctrl+End beside the reference taken between its rounds, so that both see
+// the same load and the same file cache.
+Rounds ctrlEndRounds(const QString& path)
 {
     QList<double> watched;
     QList<double> unwatched;
+    QList<double> reference;
+    sqlite3* db = nullptr;
+    check(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
     for (int round = 0; round < 3; ++round) {
         watched << ctrlEndIn(true);
+        reference << countThenOffset(db).first;
         unwatched << ctrlEndIn(false);
     }
+    sqlite3_close(db);
     std::sort(watched.begin(), watched.end());
     std::sort(unwatched.begin(), unwatched.end());
-    return {watched.at(1), unwatched.at(1)};
+    std::sort(reference.begin(), reference.end());
+    return {watched.at(1), unwatched.at(1), reference.at(1)};
 }
 
 // A table of rows whose text is megabytes long, in the standard database.
@@ -414,10 +428,12 @@ int main(int argc, char** argv)
     std::printf("memory: before the click %.1f MB resident; after %.1f MB resident, peak %.1f MB; "
                 "peak growth %.1f MB (target < 32 MB)\n",
                 w.before.rssMB, w.after.rssMB, w.after.peakMB, w.after.peakMB - w.before.rssMB);
-    const auto [watched, unwatched] = ctrlEndWatchedAndNot();
-    std::printf("  Ctrl+End, 3 alternating rounds (medians): watched for Esc and progress %.0f ms = %.2f x C API "
-                "own types; unwatched %.0f ms = %.2f x; watching costs %+.1f %% (target within 5 %%)\n",
-                watched, watched / c.ownTypes, unwatched, unwatched / c.ownTypes, (watched / unwatched - 1) * 100);
+    const Rounds r = ctrlEndRounds(path);
+    std::printf("  Ctrl+End, 3 alternating rounds (medians): watched for Esc and progress %.0f ms = %.3f x C API "
+                "own types; unwatched %.0f ms = %.3f x; watching costs %+.1f %% (target within 5 %%)\n"
+                "    count then LIMIT ... OFFSET between them %.0f ms: watched Ctrl+End = %.2f x it (target <= 1.0)\n",
+                r.watched, r.watched / c.ownTypes, r.unwatched, r.unwatched / c.ownTypes,
+                (r.watched / r.unwatched - 1) * 100, r.reference, r.watched / r.reference);
     // random() keeps a query from being read again by position: it is stepped
     // to its end and every row kept, as every query was before.
     const double stepped = ctrlEndIn(true, QStringLiteral("SELECT * FROM t WHERE random() IS NOT NULL"));
