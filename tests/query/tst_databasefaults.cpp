@@ -125,10 +125,14 @@ void tst_databasefaults::writerWhileResultOpen()
     QCOMPARE(m_query->RowsReadFromEngine(), 5);
     QCOMPARE(otherProgram(database(), "INSERT INTO t(name) VALUES ('another program'); SELECT count(*) FROM t;"),
              QStringLiteral("20001"));
-    // The result goes on as it was when it opened; the next run sees the row.
+    // The result goes on as it was when it opened, also where its last rows
+    // are counted and read by position (not every row made): the next run
+    // sees the row.
     m_query->Last();
     QCOMPARE(m_query->CellText(m_query->CurrentWindowRow(), 1), QStringLiteral("row 20000"));
-    QCOMPARE(m_query->RowsReadFromEngine(), 20000);
+    QVERIFY(m_query->RowsReadFromEngine() < 20000);
+    m_query->MoveBy(-12000);
+    QCOMPARE(m_query->CellText(m_query->CurrentWindowRow(), 1), QStringLiteral("row 8000"));
     QCOMPARE(run(*m_query, {"SELECT count(*) FROM t"}), QStringLiteral("open"));
     QCOMPARE(m_query->CellText(0, 0), QStringLiteral("20001"));
     QCOMPARE(scalar(database(), "PRAGMA journal_mode"), QStringLiteral("wal"));
@@ -191,10 +195,11 @@ void tst_databasefaults::deletedWhileOpen()
                     "INSERT INTO t SELECT i, printf('row %d', i) FROM n;");
     QCOMPARE(run(*m_query, {"SELECT * FROM t"}), QStringLiteral("open"));
     QVERIFY(QFile::remove(database()));
-    // The open result goes on to its end from the file still held open.
+    // The open result goes on to its end from the file still held open, its
+    // last rows read by position there.
     m_query->Last();
     QCOMPARE(m_query->CellText(m_query->CurrentWindowRow(), 1), QStringLiteral("row 20000"));
-    QCOMPARE(m_query->RowsReadFromEngine(), 20000);
+    QVERIFY(m_query->RowsReadFromEngine() < 20000);
     m_query->First();
     QCOMPARE(m_query->CellText(0, 1), QStringLiteral("row 1"));
     m_query->Close();
