@@ -301,38 +301,54 @@ int SqliteCursor::readAtPlace(qint64 first, qint64 count, std::vector<Row>& rows
     qint64 got = 0;
     while (got < count) {
         const qint64 at = first + got;
-        const qint64 blockFirst = at - at % kBlockRows;
-        const std::vector<Row>& rowsOfBlock = block(blockFirst);
-        const qint64 index = at - blockFirst;
-        if (index >= qint64(rowsOfBlock.size()))
+        const Block& held = blockWith(at, count - got);
+        const qint64 index = at - held.first;
+        if (index >= qint64(held.rows.size()))
             break;   // the result ends before at
-        const qint64 taken = std::min(count - got, qint64(rowsOfBlock.size()) - index);
-        rows.insert(rows.end(), rowsOfBlock.begin() + index, rowsOfBlock.begin() + index + taken);
+        const qint64 taken = std::min(count - got, qint64(held.rows.size()) - index);
+        rows.insert(rows.end(), held.rows.begin() + index, held.rows.begin() + index + taken);
         got += taken;
     }
     return int(got);
 }
 
-const std::vector<Row>& SqliteCursor::block(qint64 first)
+const SqliteCursor::Block& SqliteCursor::blockWith(qint64 at, qint64 wanted)
 {
     for (Block& kept : m_blocks) {
-        if (kept.first == first) {
+        if (kept.first <= at && (at < kept.first + qint64(kept.rows.size()) || kept.endsResult)) {
             kept.used = ++m_uses;
-            return kept.rows;
+            return kept;
         }
     }
+    // From the block's start where the rows fit in memory; rows of long
+    // values make a shorter block, from as near at as it takes, holding at
+    // least the rows wanted.
     Block read;
-    read.first = first;
+    read.first = at - at % kBlockRows;
     read.rows.reserve(kBlockRows);
     m_watch.begin(WorkStage::Running, m_rowsRead);
     sqlite3_reset(m_atPlace);
     sqlite3_bind_int64(m_atPlace, 1, kBlockRows);
-    sqlite3_bind_int64(m_atPlace, 2, first);
+    sqlite3_bind_int64(m_atPlace, 2, read.first);
+    const qint64 limitEnd = read.first + kBlockRows;
     int rc;
-    while ((rc = sqlite3_step(m_atPlace)) == SQLITE_ROW)
+    while ((rc = sqlite3_step(m_atPlace)) == SQLITE_ROW) {
         read.rows.push_back(rowOf(m_atPlace, m_columnCount, read.bytes));
+        const qint64 next = read.first + qint64(read.rows.size());
+        if (read.bytes > kBlockBytesKept) {
+            if (next >= at + wanted)
+                break;
+            if (next <= at) {   // nothing wanted yet: start again here
+                read.rows.clear();
+                read.bytes = 0;
+                read.first = next;
+            }
+        }
+    }
+    // SQLite ends the read at its LIMIT as at the end of the result.
+    read.endsResult = rc == SQLITE_DONE && read.first + qint64(read.rows.size()) < limitEnd;
     sqlite3_reset(m_atPlace);
-    if (rc != SQLITE_DONE)
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
         m_watch.raise(rc);
     m_rowsReadAtPlace += qint64(read.rows.size());
     const auto bytesKept = [this] {
@@ -346,7 +362,7 @@ const std::vector<Row>& SqliteCursor::block(qint64 first)
                                         [](const Block& a, const Block& b) { return a.used < b.used; }));
     read.used = ++m_uses;
     m_blocks.push_back(std::move(read));
-    return m_blocks.back().rows;
+    return m_blocks.back();
 }
 
 qint64 SqliteCursor::bytesHeld() const

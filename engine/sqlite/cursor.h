@@ -56,6 +56,9 @@ public:
     static constexpr int kBlockRows = 1024;
     // A read that far or less past the rows stepped steps forward to it.
     static constexpr qint64 kNearRows = 4096;
+    // Blocks of rows read by position held at once, bytes (beyond the rows
+    // last asked for, which are held whatever their size).
+    static constexpr qint64 kBlockBytesKept = 8 << 20;
 
 private:
     void readUpTo(qint64 rows) override;
@@ -68,7 +71,10 @@ private:
     void decideOnce();
     qint64 countRows();
     int readAtPlace(qint64 first, qint64 count, std::vector<Row>& rows);
-    const std::vector<Row>& block(qint64 first);
+    struct Block;
+    // A block holding row at, read when none is kept, with the wanted rows
+    // from at where the result has them.
+    const Block& blockWith(qint64 at, qint64 wanted);
     void dropByPosition();
 
     sqlite3* m_db;
@@ -95,9 +101,9 @@ private:
         std::vector<Row> rows;
         qint64 bytes = 0;
         quint64 used = 0;
+        bool endsResult = false;   // the result has no rows past it
     };
     std::vector<Block> m_blocks;         // rows read by position, kept a while
     quint64 m_uses = 0;
     static constexpr int kBlocksKept = 4;
-    static constexpr qint64 kBlockBytesKept = 8 << 20;
 };

@@ -89,6 +89,7 @@ private slots:
     void stopWhileCountingKeepsTheResult_data();
     void stopWhileCountingKeepsTheResult();
     void stopWhileReadingByPositionKeepsTheResult();
+    void longValuesReadByPositionStayBounded();
 
 private:
     void exec(const QByteArray& sql);
@@ -377,6 +378,37 @@ void tst_sqlitejumps::stopWhileReadingByPositionKeepsTheResult()
         QVERIFY(rows == std::vector<Row>(forward.begin() + first, end));
     }
     QVERIFY(cursor->rowsReadFromEngine() < 5 * SqliteCursor::kBlockRows);
+}
+
+// Rows of long values read by position: a block holds what fits the
+// memory kept, from as near the rows wanted as it takes, and those rows
+// whatever their size.
+void tst_sqlitejumps::longValuesReadByPositionStayBounded()
+{
+    exec("CREATE TABLE long(id INTEGER PRIMARY KEY, v TEXT);"
+         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5200) "
+         "INSERT INTO long SELECT i, printf('%d %.*c', i, 40000, 'x') FROM n;");
+    const QByteArray sql = "SELECT * FROM long";
+    auto statement = m_connection->prepare(sql);
+    auto cursor = statement->execute();
+    std::vector<Row> rows;
+    const auto startsWith = [&rows](int row, int id) {
+        return rows.at(size_t(row)).at(0).integer == id
+               && rows.at(size_t(row)).at(1).bytes.startsWith(QByteArray::number(id) + " x");
+    };
+    for (const qint64 first : {qint64(5100), qint64(4500), qint64(5190), qint64(4999), qint64(5100)}) {
+        rows.clear();
+        QCOMPARE(cursor->fetch(first, kWindow, rows), int(std::min<qint64>(kWindow, 5200 - first)));
+        QVERIFY(dynamic_cast<SqliteCursor&>(*cursor).readsByPosition());
+        for (int i = 0; i < int(rows.size()); ++i)
+            QVERIFY(startsWith(i, int(first) + i + 1));
+        QVERIFY2(cursor->bytesHeld() < SqliteCursor::kBlockBytesKept + kWindow * 41000 + (1 << 20),
+                 qPrintable(QString::number(cursor->bytesHeld())));
+    }
+    rows.clear();
+    QCOMPARE(cursor->fetchLast(kWindow, rows), qint64(5200 - kWindow));
+    QVERIFY(startsWith(kWindow - 1, 5200));
+    QVERIFY(cursor->bytesHeld() < SqliteCursor::kBlockBytesKept + kWindow * 41000 + (1 << 20));
 }
 
 QTEST_GUILESS_MAIN(tst_sqlitejumps)
