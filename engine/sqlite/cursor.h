@@ -46,6 +46,7 @@ public:
     const std::vector<ColumnInfo>& columns() override;
     int fetch(qint64 first, int count, std::vector<Row>& rows) override;
     qint64 fetchLast(int count, std::vector<Row>& rows) override;
+    // Rows stepped, and rows read by position (each time they are read).
     qint64 rowsReadFromEngine() const override { return m_rowsRead + m_rowsReadAtPlace; }
     qint64 bytesHeld() const override;
 

@@ -89,6 +89,7 @@ private slots:
     void stopWhileCountingKeepsTheResult_data();
     void stopWhileCountingKeepsTheResult();
     void stopWhileReadingByPositionKeepsTheResult();
+    void stopAtTheFirstJumpDecidesAgain();
     void longValuesReadByPositionStayBounded();
 
 private:
@@ -378,6 +379,30 @@ void tst_sqlitejumps::stopWhileReadingByPositionKeepsTheResult()
         QVERIFY(rows == std::vector<Row>(forward.begin() + first, end));
     }
     QVERIFY(cursor->rowsReadFromEngine() < 5 * SqliteCursor::kBlockRows);
+}
+
+// Esc at the first far jump, while it may still be settling whether the
+// query is read by position: the next jump settles it, and finds its rows.
+void tst_sqlitejumps::stopAtTheFirstJumpDecidesAgain()
+{
+    const QByteArray sql = "SELECT abs(x.a - 50), upper(x.b), y.a FROM t1 AS x CROSS JOIN (SELECT a FROM t1 LIMIT 30) AS y";
+    const std::vector<Row> forward = readForward(sql);
+    auto statement = m_connection->prepare(sql);
+    auto cursor = statement->execute();
+    std::vector<Row> rows;
+    QCOMPARE(cursor->fetch(0, kWindow, rows), kWindow);
+    m_check.stopAtAsk(1);
+    rows.clear();
+    QVERIFY_THROWS_EXCEPTION(EStopped, cursor->fetch(300000, kWindow, rows));
+    // The function list SQLite was asked for takes more than one question:
+    // the stop came before it was settled.
+    QVERIFY(!dynamic_cast<SqliteCursor&>(*cursor).readsByPosition());
+    m_check.reset();
+    rows.clear();
+    QCOMPARE(cursor->fetch(300000, kWindow, rows), kWindow);
+    QVERIFY(dynamic_cast<SqliteCursor&>(*cursor).readsByPosition());
+    QVERIFY(rows == std::vector<Row>(forward.begin() + 300000, forward.begin() + 300000 + kWindow));
+    QVERIFY(cursor->rowsReadFromEngine() < 2 * SqliteCursor::kBlockRows + kWindow);
 }
 
 // Rows of long values read by position: a block holds what fits the
