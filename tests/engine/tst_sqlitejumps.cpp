@@ -91,6 +91,7 @@ private slots:
     void stopWhileReadingByPositionKeepsTheResult();
     void stopAtTheFirstJumpDecidesAgain();
     void longValuesReadByPositionStayBounded();
+    void changeOnTheConnectionStepsForward();
 
 private:
     void exec(const QByteArray& sql);
@@ -434,6 +435,29 @@ void tst_sqlitejumps::longValuesReadByPositionStayBounded()
     QCOMPARE(cursor->fetchLast(kWindow, rows), qint64(5200 - kWindow));
     QVERIFY(startsWith(kWindow - 1, 5200));
     QVERIFY(cursor->bytesHeld() < SqliteCursor::kBlockBytesKept + kWindow * 41000 + (1 << 20));
+}
+
+// A change made on the result's own connection, which its read transaction
+// would see: the result is read forward from then on, its rows in place.
+void tst_sqlitejumps::changeOnTheConnectionStepsForward()
+{
+    const QByteArray sql = "SELECT * FROM t1";
+    const std::vector<Row> forward = readForward(sql);
+    auto statement = m_connection->prepare(sql);
+    auto cursor = statement->execute();
+    auto& sqlite = dynamic_cast<SqliteCursor&>(*cursor);
+    std::vector<Row> rows;
+    QCOMPARE(cursor->fetch(9000, kWindow, rows), kWindow);
+    QVERIFY(sqlite.readsByPosition());
+    QVERIFY(m_connection->prepare("INSERT INTO t2 VALUES (1001, 'new')")->execute() == nullptr);
+    rows.clear();
+    QCOMPARE(cursor->fetch(10000, kWindow, rows), kWindow);
+    QVERIFY(!sqlite.readsByPosition());
+    QCOMPARE(cursor->rowsReadFromEngine() - SqliteCursor::kBlockRows, qint64(10000 + kWindow));
+    QVERIFY(rows == std::vector<Row>(forward.begin() + 10000, forward.begin() + 10000 + kWindow));
+    rows.clear();
+    QCOMPARE(cursor->fetchLast(kWindow, rows), qint64(kTableRows - kWindow));
+    QVERIFY(rows == std::vector<Row>(forward.end() - kWindow, forward.end()));
 }
 
 QTEST_GUILESS_MAIN(tst_sqlitejumps)
