@@ -106,7 +106,7 @@ void PgFetchCursor::findEnd()
         m_serverPlace += passed;
         if (passed < m_endPace.rows)
             m_total = m_serverPlace;
-        m_endPace.after(clock.elapsed());
+        paceAfter(m_endPace, clock.nsecsElapsed() / 1000);
         if (moved.stopAsked)
             throw pgStoppedByDriver();
     }
@@ -140,18 +140,27 @@ void PgFetchCursor::moveTo(qint64 place)
         clock.start();
         const PgLink::Step moved = step("MOVE ABSOLUTE " + QByteArray::number(next) + " IN " + m_name);
         if (std::abs(next - m_serverPlace) == pace->rows)   // a shorter way tells nothing of the pace
-            pace->after(clock.elapsed());
+            paceAfter(*pace, clock.nsecsElapsed() / 1000);
         m_serverPlace = next;
         if (moved.stopAsked)
             throw pgStoppedByDriver();
     }
 }
 
-void PgFetchCursor::StepPace::after(qint64 stepMs)
+// The round trip is known from the quickest step, which did hardly any work
+// of the server's (the first step of a move to the end passes a few rows).
+void PgFetchCursor::paceAfter(StepPace& pace, qint64 stepUs)
 {
-    if (stepMs < kQuickStepMs)
+    m_roundTripUs = std::min(m_roundTripUs, stepUs);
+    pace.after(stepUs - m_roundTripUs, m_roundTripUs);
+}
+
+void PgFetchCursor::StepPace::after(qint64 workUs, qint64 roundTripUs)
+{
+    const qint64 goalUs = std::clamp<qint64>(roundTripUs, kQuickStepMs * 1000, kLongestGoalMs * 1000);
+    if (workUs < goalUs)
         rows = std::min<qint64>(rows * kPaceGrowth, kMaxMoveRows);
-    else if (stepMs > kSlowStepMs)
+    else if (workUs > goalUs * kSlowShare)
         rows = std::max<qint64>(rows / 2, 1);
 }
 
