@@ -246,7 +246,7 @@ qint64 PgFetchCursor::batchRows() const
 {
     if (m_rowsTaken == 0)
         return kFirstBatchRows;
-    const qint64 rowBytes = std::max<qint64>(1, m_spool.bytesKept() / m_rowsTaken);
+    const qint64 rowBytes = m_spool.bytesKept() / m_rowsTaken + kServerRowBytes;
     return std::clamp<qint64>(m_batchBytes / rowBytes, 1, kMaxBatchRows);
 }
 

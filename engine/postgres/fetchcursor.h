@@ -89,6 +89,10 @@ public:
     static constexpr qint64 kBatchBytes = 4 << 20;
     static constexpr qint64 kMinBatchBytes = 16 << 10;
     static constexpr qint64 kWorkMemShare = 4;   // a batch within work_mem / 4
+    // What the server holds for each row of a FETCH beside the row's values
+    // (the tuple's header, its memory's bookkeeping): for narrow rows far
+    // more than the values, which the spool's bytes alone would miss.
+    static constexpr qint64 kServerRowBytes = 64;
     // Rows of the first FETCH, before the rows' size is known, and of any FETCH at most.
     static constexpr qint64 kFirstBatchRows = 1000;
     static constexpr qint64 kMaxBatchRows = 100000;
