@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command beside a throwaway PostgreSQL cluster on 127.0.0.1: its own
-# folder and a free port (the next one when another takes it first), a password-protected role, two databases and a
-# connection-service file (services velmora_shop and velmora_depot). libpq in
+# folder and a free port (the next one when another takes it first), a password-protected role, three databases and a
+# connection-service file (services velmora_shop, velmora_depot and
+# velmora_legacy, a SQL_ASCII database read in LATIN1). libpq in
 # the command finds it through PGHOST, PGPORT, PGSERVICEFILE and PGUSER; the
 # role's password is handed to the tests in VELMORA_TEST_PGPASSWORD and nowhere
 # else. A test may stop and start the server with pg_ctl (VELMORA_TEST_PGBIN,
@@ -61,6 +62,9 @@ PGPASSWORD=$super_pw PGUSER=postgres "$bin/psql" -q -v ON_ERROR_STOP=1 -d postgr
 CREATE ROLE velmora LOGIN PASSWORD '$user_pw';
 CREATE DATABASE shop OWNER velmora;
 CREATE DATABASE depot OWNER velmora;
+-- A database of bytes that belong to no encoding the server knows, as old
+-- databases hold them (Latin-1 text, say): its service reads them in LATIN1.
+CREATE DATABASE legacy OWNER velmora ENCODING 'SQL_ASCII' LOCALE 'C' TEMPLATE template0;
 -- A test limits the server's temporary files for its own sessions.
 GRANT SET ON PARAMETER temp_file_limit TO velmora;
 SQL
@@ -77,6 +81,13 @@ host=127.0.0.1
 port=$port
 dbname=depot
 user=velmora
+
+[velmora_legacy]
+host=127.0.0.1
+port=$port
+dbname=legacy
+user=velmora
+options=-c client_encoding=LATIN1
 CONF
 chmod 644 "$root/pg_service.conf"
 

@@ -9,6 +9,28 @@
 #include <algorithm>
 #include <limits>
 
+namespace {
+
+// A text the server cannot give in the connection's encoding: bytes that are
+// not of it (22021), a character it has not (22P05).
+bool encodingFailure(const EDBEngineError& failure)
+{
+    return failure.ErrorCode() == pgSqlStateCode(sqlstate::kUntranslatableCharacter)
+           || failure.ErrorCode() == pgSqlStateCode("22P05");
+}
+
+// The failure with the rows it befell beside the server's text: the rows
+// before them are the result's all the same.
+EDBEngineError atRows(const EDBEngineError& failure, qint64 first, qint64 last)
+{
+    const QString server = failure.Message().section(QStringLiteral("\r\n"), 0, 0);
+    const QString rows = first == last ? QStringLiteral("Row %1").arg(first)
+                                       : QStringLiteral("Rows %1 to %2").arg(first).arg(last);
+    return EDBEngineError(failure.ErrorCode(), rows + QStringLiteral(" of the result: ") + server, failure.Stack());
+}
+
+}  // namespace
+
 PgFetchCursor::PgFetchCursor(std::shared_ptr<PgLink> link, QByteArray name, const std::vector<PgColumn>& columns,
                              qint64 moneyScale, PgCursorTransaction transaction, bool kept, qint64 workMemBytes)
     : m_link(std::move(link)), m_name(std::move(name)), m_columns(columns), m_moneyScale(moneyScale),
@@ -177,7 +199,16 @@ int PgFetchCursor::readPlaced(qint64 first, qint64 count, std::vector<Row>& rows
         // Asked of the server before the spool is read, so that a stop or a
         // failure leaves rows as they were.
         moveTo(from);
-        const PgLink::Step fetched = step("FETCH FORWARD " + QByteArray::number(rest) + " FROM " + m_name);
+        std::optional<PgLink::Step> asked;
+        try {
+            asked = step("FETCH FORWARD " + QByteArray::number(rest) + " FROM " + m_name);
+        } catch (const EDBEngineError& failure) {
+            if (!encodingFailure(failure) || !m_failure)
+                throw;
+            m_failure = atRows(failure, from + 1, from + rest);
+            throw *m_failure;
+        }
+        const PgLink::Step& fetched = *asked;
         const PGresult* result = fetched.result.get();
         if (!pgRowsFit(result, m_columns)) {
             m_failure = pgRowsMismatch(result, m_columns);
@@ -289,8 +320,8 @@ void PgFetchCursor::takeFetch()
         throw;
     } catch (const EDBEngineError& failure) {
         m_inFlight = false;
-        m_failure = failure;
-        throw;
+        m_failure = encodingFailure(failure) ? atRows(failure, m_rowsTaken + 1, m_rowsTaken + 1) : failure;
+        throw *m_failure;
     }
     endFetch();
 }

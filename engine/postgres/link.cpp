@@ -320,6 +320,17 @@ void PgLink::keepIsoDates()
         exec("SET DateStyle TO ISO");
 }
 
+void PgLink::followEncoding()
+{
+    if (m_encoding && m_encoding->name() == PQparameterStatus(m_connection, "client_encoding"))
+        return;
+    m_encoding = pgClientEncoding(m_connection);
+    if (m_encoding->known())
+        return;
+    exec("SET client_encoding TO 'UTF8'");
+    m_encoding = pgClientEncoding(m_connection);
+}
+
 QByteArray PgLink::nextCursorName()
 {
     return "velmora_rows_" + QByteArray::number(++m_cursors);

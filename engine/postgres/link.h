@@ -29,6 +29,7 @@
 
 #include "engine/servercall.h"
 #include "engine/postgres/cancel.h"
+#include "engine/postgres/encoding.h"
 #include "engine/postgres/results.h"
 #include "core/timing.h"
 #include "engine/workcheck.h"
@@ -119,6 +120,14 @@ public:
     // form only. Called before each statement.
     void keepIsoDates();
 
+    // The session's client encoding, as the server last told it. One the
+    // program cannot read (SQL_ASCII, which gives stored bytes as they are,
+    // or one without a converter here) is changed to UTF8, in which the
+    // server checks and converts every text it sends. Called before each
+    // statement, since a statement may set another.
+    void followEncoding();
+    const std::shared_ptr<const PgEncoding>& encoding() const { return m_encoding; }
+
     // A cursor name not used before on this connection.
     QByteArray nextCursorName();
 
@@ -189,4 +198,5 @@ private:
     // arrives after its command ended would stop the next.
     std::optional<PgCancelRequest> m_cancel;
     std::function<void()> m_nextCommandOwner;
+    std::shared_ptr<const PgEncoding> m_encoding;
 };
