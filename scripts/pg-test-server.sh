@@ -2,7 +2,9 @@
 # Runs a command beside a throwaway PostgreSQL cluster on 127.0.0.1: its own
 # folder and a free port (the next one when another takes it first), a password-protected role, three databases and a
 # connection-service file (services velmora_shop, velmora_depot and
-# velmora_legacy, a SQL_ASCII database read in LATIN1). libpq in
+# velmora_legacy, a SQL_ASCII database read in LATIN1), and pgbouncer pooling
+# transactions of shop over two server connections (service velmora_pooled;
+# its log is VELMORA_TEST_PGDATA/../pgbouncer.log). libpq in
 # the command finds it through PGHOST, PGPORT, PGSERVICEFILE and PGUSER; the
 # role's password is handed to the tests in VELMORA_TEST_PGPASSWORD and nowhere
 # else. A test may stop and start the server with pg_ctl (VELMORA_TEST_PGBIN,
@@ -25,6 +27,9 @@ super_pw=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
 user_pw=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
 
 stop() {
+    if [ -s "$root/pgbouncer.pid" ]; then
+        kill "$(cat "$root/pgbouncer.pid")" 2>/dev/null || true
+    fi
     (cd / && "${as_owner[@]}" "$bin/pg_ctl" -D "$root/data" -m fast -w stop >/dev/null 2>&1) || true
     rm -rf "$root"
 }
@@ -69,6 +74,42 @@ CREATE DATABASE legacy OWNER velmora ENCODING 'SQL_ASCII' LOCALE 'C' TEMPLATE te
 GRANT SET ON PARAMETER temp_file_limit TO velmora;
 SQL
 
+# A connection pooler in front of the database shop, pooling transactions
+# over two server connections at most: pgbouncer, on a free port of its own.
+pooler=$(command -v pgbouncer || true)
+[ -x "$pooler" ] || { echo "pg-test-server: pgbouncer not found (scripts/install-deps.sh)" >&2; exit 1; }
+printf '"velmora" "%s"\n' "$user_pw" >"$root/userlist.txt"
+for candidate in $(seq 56432 56632); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null && continue
+    cat >"$root/pgbouncer.ini" <<INI
+[databases]
+shop = host=127.0.0.1 port=$port dbname=shop
+[pgbouncer]
+listen_addr = 127.0.0.1
+listen_port = $candidate
+unix_socket_dir =
+auth_type = scram-sha-256
+auth_file = $root/userlist.txt
+pool_mode = transaction
+default_pool_size = 2
+max_client_conn = 100
+pidfile = $root/pgbouncer.pid
+logfile = $root/pgbouncer.log
+INI
+    chown -R "$(stat -c %U "$root/data")" "$root/userlist.txt" "$root/pgbouncer.ini" 2>/dev/null || true
+    if (cd / && "${as_owner[@]}" "$pooler" -d -q "$root/pgbouncer.ini") 2>"$root/pgbouncer.err"; then
+        for _ in $(seq 100); do
+            (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null && break
+            sleep 0.05
+        done
+        pooler_port=$candidate
+        break
+    fi
+    grep -q "Address already in use" "$root/pgbouncer.err" "$root/pgbouncer.log" 2>/dev/null \
+        || { cat "$root/pgbouncer.err" "$root/pgbouncer.log" >&2 2>/dev/null; exit 1; }
+done
+[ -n "${pooler_port:-}" ] || { echo "pg-test-server: no free port for pgbouncer" >&2; exit 1; }
+
 cat >"$root/pg_service.conf" <<CONF
 [velmora_shop]
 host=127.0.0.1
@@ -88,6 +129,12 @@ port=$port
 dbname=legacy
 user=velmora
 options=-c client_encoding=LATIN1
+
+[velmora_pooled]
+host=127.0.0.1
+port=$pooler_port
+dbname=shop
+user=velmora
 CONF
 chmod 644 "$root/pg_service.conf"
 

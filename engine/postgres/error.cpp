@@ -84,6 +84,16 @@ EStopped pgStoppedUnanswered()
                       QStringLiteral("The server did not answer the stop in time; the connection to it was closed.")}});
 }
 
+EStopped pgStoppedUnansweredThroughPooler()
+{
+    return EStopped(pgSqlStateCode(sqlstate::kQueryCanceled),
+                    {{QStringLiteral("SQLSTATE ") + QLatin1String(sqlstate::kQueryCanceled),
+                      QStringLiteral("The connection pooler did not answer the stop in time: it may be waiting for a "
+                                     "free server connection for the statement (every one is taken, by open results "
+                                     "among others). The connection to the pooler was closed; a statement it held "
+                                     "back was not sent.")}});
+}
+
 EDBEngineError pgConnectionClosed()
 {
     return EDBEngineError(pgSqlStateCode(sqlstate::kConnectionDoesNotExist),

@@ -15,6 +15,16 @@ PgLink::PgLink(PGconn* connection, QString alias, const std::function<void(bool)
     // Sending never blocks either: a server that stops reading holds the
     // send loop, which asks the WorkCheck.
     PQsetnonblocking(m_connection, 1);
+    // A server's cancel key starts with its backend's process id, which no
+    // system makes beyond 2^22; a pooler's key is random bytes.
+    const int keyPid = PQbackendPID(m_connection);
+    m_pooled = keyPid <= 0 || keyPid > kMostProcessId;
+}
+
+void PgLink::noteBackend(qint64 backendPid)
+{
+    if (backendPid != PQbackendPID(m_connection))
+        m_pooled = true;
 }
 
 PgLink::~PgLink()
@@ -203,9 +213,10 @@ PgResult PgLink::take(const PgRowSink& onRow, qint64 rowsBefore, OnStop onStop, 
 PgResult PgLink::stopCommand(const PgRowSink& onRow)
 {
     m_cancel.emplace(m_connection);
-    if (wait(Until::Answered, WaitPolicy::stopGrace(), onRow) != WaitEnd::Reached) {
+    const WaitPolicy policy = m_pooled ? WaitPolicy::afterStop(kPooledStopCapMs, kPooledStopCapMs) : WaitPolicy::stopGrace();
+    if (wait(Until::Answered, policy, onRow) != WaitEnd::Reached) {
         abandon();
-        throw pgStoppedUnanswered();
+        throw m_pooled ? pgStoppedUnansweredThroughPooler() : pgStoppedUnanswered();
     }
     const PGresult* failure = m_taking->failure();
     if (failure && pgResultCode(failure) == pgSqlStateCode(sqlstate::kQueryCanceled)) {
@@ -231,7 +242,8 @@ void PgLink::awaitCancelTaken(int ms)
 {
     if (!m_cancel)
         return;
-    if (wait(Until::CancelTaken, WaitPolicy::afterStop(0, ms)) != WaitEnd::Reached) {
+    if (wait(Until::CancelTaken, WaitPolicy::afterStop(0, m_pooled ? std::max(ms, kPooledStopCapMs) : ms))
+        != WaitEnd::Reached) {
         abandon();
         return;
     }

@@ -120,6 +120,17 @@ public:
     // form only. Called before each statement.
     void keepIsoDates();
 
+    // Whether the connection goes through a connection pooler (pgbouncer,
+    // pgpool-II) rather than to a server's own backend: the process id in
+    // the cancel key it gave is no process's (a pooler makes its own keys),
+    // or differs from the backend's own (noteBackend). A stop is then waited
+    // for up to kPooledStopCapMs: a pooler passes a cancel on late, or drops
+    // it while the statement waits for a free server connection.
+    bool pooled() const { return m_pooled; }
+    void noteBackend(qint64 backendPid);
+    static constexpr int kPooledStopCapMs = timing::kPooledStopWithinMs;
+    static constexpr int kMostProcessId = 1 << 22;
+
     // The session's client encoding, as the server last told it. One the
     // program cannot read (SQL_ASCII, which gives stored bytes as they are,
     // or one without a converter here) is changed to UTF8, in which the
@@ -199,4 +210,5 @@ private:
     std::optional<PgCancelRequest> m_cancel;
     std::function<void()> m_nextCommandOwner;
     std::shared_ptr<const PgEncoding> m_encoding;
+    bool m_pooled = false;
 };

@@ -94,8 +94,9 @@ std::unique_ptr<Cursor> PgStatement::declareCursor()
     const PgResult opened =
         m_link->exec(transaction.begin()
                      + "; SELECT pg_catalog.current_setting('temp_file_limit'), "
-                       "pg_catalog.pg_size_bytes(pg_catalog.current_setting('work_mem'))");
+                       "pg_catalog.pg_size_bytes(pg_catalog.current_setting('work_mem')), pg_catalog.pg_backend_pid()");
     const qint64 workMem = QByteArray(PQgetvalue(opened.get(), 0, 1)).toLongLong();
+    m_link->noteBackend(QByteArray(PQgetvalue(opened.get(), 0, 2)).toLongLong());
     const QByteArray undo = transaction.undo();
     const QByteArray name = m_link->nextCursorName();
     bool kept = QByteArray(PQgetvalue(opened.get(), 0, 0)) == "-1";
