@@ -28,6 +28,7 @@ const char kQuery[] = "SELECT * FROM far_bench";
 struct Figures {
     double firstScreen = 0;
     double ctrlEnd = 0;
+    qint64 screenRoundTrips = -1;
     qint64 roundTrips = -1;
 };
 
@@ -42,6 +43,7 @@ Figures browse(const QByteArray& port, const DelayLink* link)
     std::unique_ptr<Statement> statement;
     std::unique_ptr<Cursor> cursor;
     std::vector<Row> rows;
+    const qint64 start = link ? link->roundTrips() : 0;
     f.firstScreen = measure::ms([&] {
         statement = connection->prepare(kQuery);
         cursor = statement->execute();
@@ -49,6 +51,7 @@ Figures browse(const QByteArray& port, const DelayLink* link)
     });
     rows.clear();
     const qint64 before = link ? link->roundTrips() : 0;
+    f.screenRoundTrips = before - start;
     f.ctrlEnd = measure::ms([&] { cursor->fetchLast(50, rows); });
     if (link)
         f.roundTrips = link->roundTrips() - before;
@@ -110,9 +113,10 @@ int main(int argc, char** argv)
     std::printf("%-34s first screen %8.1f ms   Ctrl+End %9.1f ms\n", "native, direct", near.firstScreen, near.ctrlEnd);
     std::fflush(stdout);
     const Figures away = browse(far, &link);
-    std::printf("%-34s first screen %8.1f ms   Ctrl+End %9.1f ms   (%lld round trips; %.1f ms beyond direct = "
-                "%.1f round trips)\n",
-                "native, through the link", away.firstScreen, away.ctrlEnd, static_cast<long long>(away.roundTrips),
+    std::printf("%-34s first screen %8.1f ms (%lld round trips)   Ctrl+End %9.1f ms   (%lld round trips; %.1f ms "
+                "beyond direct = %.1f round trips)\n",
+                "native, through the link", away.firstScreen, static_cast<long long>(away.screenRoundTrips),
+                away.ctrlEnd, static_cast<long long>(away.roundTrips),
                 away.ctrlEnd - near.ctrlEnd, (away.ctrlEnd - near.ctrlEnd) / (2.0 * delayMs));
     std::fflush(stdout);
     const double psqlNear = psql(direct);
