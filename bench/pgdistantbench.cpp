@@ -7,9 +7,10 @@
 // far_bench(id, name, amount, created, flag) in the test server's database
 // shop. Prints figures; asserts nothing. Runs beside the throwaway server:
 //
-//   scripts/pg-test-server.sh build/bench/pgdistantbench [--rows N] [--delay MS]
+//   scripts/pg-test-server.sh build/bench/pgdistantbench [--rows N] [--delay MS] [--smoke]
 //
-// (10,000,000 rows and 25 ms each way by default.)
+// (10,000,000 rows and 25 ms each way by default; --smoke reads 1,000 rows
+// through 1 ms each way, as the test run does, and its figures mean nothing.)
 #include "measure.h"
 
 #include "engine/postgres/connection.h"
@@ -85,12 +86,25 @@ int main(int argc, char** argv)
         return 2;
     }
     const QStringList arguments = application.arguments();
-    const auto option = [&arguments](const char* name, qint64 otherwise) {
-        const qsizetype at = arguments.indexOf(QLatin1String(name));
-        return at > 0 ? arguments.value(at + 1).toLongLong() : otherwise;
-    };
-    const qint64 count = option("--rows", 10000000);
-    const int delayMs = int(option("--delay", 25));
+    qint64 count = 10'000'000;
+    int delayMs = 25;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments.at(i) == QLatin1String("--rows") && i + 1 < arguments.size()) {
+            count = arguments.at(++i).toLongLong();
+        } else if (arguments.at(i) == QLatin1String("--delay") && i + 1 < arguments.size()) {
+            delayMs = arguments.at(++i).toInt();
+        } else if (arguments.at(i) == QLatin1String("--smoke")) {
+            count = 1'000;
+            delayMs = 1;
+        } else {
+            std::fprintf(stderr, "pgdistantbench: unknown argument %s\n", qPrintable(arguments.at(i)));
+            return 2;
+        }
+    }
+    if (count < 1 || delayMs < 0) {
+        std::fprintf(stderr, "pgdistantbench: --rows needs a count of at least 1, --delay milliseconds\n");
+        return 2;
+    }
     const QString made = pgtest::exec("shop", "DROP TABLE IF EXISTS far_bench; CREATE TABLE far_bench AS "
                                               "SELECT n AS id, 'name ' || n AS name, CAST(n % 100000 AS numeric(12,2)) / 100 AS amount, "
                                               "TIMESTAMP '2020-01-01' + n * INTERVAL '1 second' AS created, n % 2 = 0 AS flag "
