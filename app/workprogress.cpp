@@ -84,6 +84,9 @@ QString ScreenWorkMonitor::stripText(WorkStage stage, qint64 rowsRead, qint64 el
     case WorkStage::Running:
         what = QStringLiteral("Выполнение запроса…");
         break;
+    case WorkStage::AwaitingServer:
+        what = QStringLiteral("Ожидание свободного соединения пула с сервером…");
+        break;
     case WorkStage::Reading:
         what = rowsRead > 0
                    ? QStringLiteral("Чтение строк: прочитано %1…").arg(QLocale(QLocale::Russian).toString(rowsRead))

@@ -13,6 +13,7 @@ enum class WorkStage {
     Connecting,   // reaching a server and logging in
     Running,      // preparing and carrying out a statement
     Reading,      // taking rows of a result
+    AwaitingServer,   // waiting for a connection pooler to give the session a server connection
 };
 
 class WorkCheck {

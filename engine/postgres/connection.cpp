@@ -62,10 +62,10 @@ std::unique_ptr<Statement> PgConnection::prepare(const QByteArray& ansiText)
         // The unnamed statement, only to be described: the next simple query
         // or preparation drops it. A text of more than one statement is
         // refused here by the server.
-        m_link->command([&text](PGconn* connection) {
-            return PQsendPrepare(connection, "", text.constData(), 0, nullptr);
-        });
-        described = m_link->command([](PGconn* connection) { return PQsendDescribePrepared(connection, ""); });
+        m_link->command([&text](PGconn* connection) { return PQsendPrepare(connection, "", text.constData(), 0, nullptr); },
+                        {}, PgLink::Asks::Answer);
+        described = m_link->command([](PGconn* connection) { return PQsendDescribePrepared(connection, ""); }, {},
+                                    PgLink::Asks::Answer);
     }
     std::vector<PgColumn> columns;
     bool money = false;

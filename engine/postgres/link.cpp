@@ -57,19 +57,20 @@ bool PgLink::invariantsHold() const
     return true;   // Idle, under way, with or without a cancel in flight
 }
 
-PgResult PgLink::exec(const QByteArray& sql)
+PgResult PgLink::exec(const QByteArray& sql, Asks asks)
 {
     ServerCall call(m_report);
-    PgResult last = command([&sql](PGconn* connection) { return PQsendQuery(connection, sql.constData()); });
+    PgResult last = command([&sql](PGconn* connection) { return PQsendQuery(connection, sql.constData()); }, {}, asks);
     if (!last)
         throw pgError(nullptr, m_connection);
     return last;
 }
 
-PgResult PgLink::command(const Sender& sender, const PgRowSink& onRow)
+PgResult PgLink::command(const Sender& sender, const PgRowSink& onRow, Asks asks)
 {
-    send(sender, bool(onRow), WorkStage::Running, 0);
-    return take(onRow, 0, OnStop::Cancel);
+    const WorkStage stage = asks == Asks::Answer && m_pooled ? WorkStage::AwaitingServer : WorkStage::Running;
+    send(sender, bool(onRow), stage, 0);
+    return take(onRow, 0, OnStop::Cancel, nullptr, stage);
 }
 
 void PgLink::sendRows(const Sender& sender, qint64 rowsBefore)
@@ -188,10 +189,9 @@ void PgLink::send(const Sender& sender, bool singleRow, WorkStage stage, qint64 
     Q_ASSERT(invariantsHold());
 }
 
-PgResult PgLink::take(const PgRowSink& onRow, qint64 rowsBefore, OnStop onStop, bool* stopAsked)
+PgResult PgLink::take(const PgRowSink& onRow, qint64 rowsBefore, OnStop onStop, bool* stopAsked, WorkStage stage)
 {
-    WaitPolicy policy = WaitPolicy::heeding(onStop == OnStop::LetEnd ? WorkStage::Reading : WorkStage::Running,
-                                            rowsBefore);
+    WaitPolicy policy = WaitPolicy::heeding(onStop == OnStop::LetEnd ? WorkStage::Reading : stage, rowsBefore);
     policy.readingOnceRowsFlow = onStop == OnStop::LeaveRows;
     if (wait(Until::Answered, policy, onRow) == WaitEnd::Stopped) {
         const qint64 rows = rowsBefore + m_taking->rows();

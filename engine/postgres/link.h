@@ -66,15 +66,21 @@ public:
     // as closed.
     bool usable();
 
+    // What a command asks of the server: work of the user's (a statement),
+    // or only an answer, which a server gives at once (a Parse, a BEGIN).
+    // Through a pooler, a wait for the answer to the latter is a wait for a
+    // free server connection, and is told as such (WorkStage::AwaitingServer).
+    enum class Asks { Work, Answer };
+
     // Runs one or more commands; returns the last one's result or raises its
     // failure (the first failure of several commands).
-    PgResult exec(const QByteArray& sql);
+    PgResult exec(const QByteArray& sql, Asks asks = Asks::Work);
 
     // Sends the command sender makes (a PQsend... call) and takes all its
     // results: the last completed one, or raises the first failure. With
     // onRow, rows come one by one (single-row mode) to onRow. A stop cancels
     // the command and raises EStopped.
-    PgResult command(const Sender& sender, const PgRowSink& onRow = {});
+    PgResult command(const Sender& sender, const PgRowSink& onRow = {}, Asks asks = Asks::Work);
 
     // A command whose rows are read row by row: sendRows sends it, takeRows
     // takes its results. rowsBefore: the rows of the result taken before it.
@@ -193,7 +199,8 @@ private:
     // two rows); or let it end, for kStopCapMs at most, before cancelling it,
     // telling the stop through stopAsked.
     enum class OnStop { Cancel, LeaveRows, LetEnd };
-    PgResult take(const PgRowSink& onRow, qint64 rowsBefore, OnStop onStop, bool* stopAsked = nullptr);
+    PgResult take(const PgRowSink& onRow, qint64 rowsBefore, OnStop onStop, bool* stopAsked = nullptr,
+                  WorkStage stage = WorkStage::Running);
     PgResult stopCommand(const PgRowSink& onRow);
     PgResult outcome();
     void endNextCommandOwner();

@@ -94,7 +94,8 @@ std::unique_ptr<Cursor> PgStatement::declareCursor()
     const PgResult opened =
         m_link->exec(transaction.begin()
                      + "; SELECT pg_catalog.current_setting('temp_file_limit'), "
-                       "pg_catalog.pg_size_bytes(pg_catalog.current_setting('work_mem')), pg_catalog.pg_backend_pid()");
+                       "pg_catalog.pg_size_bytes(pg_catalog.current_setting('work_mem')), pg_catalog.pg_backend_pid()",
+                     PgLink::Asks::Answer);
     const qint64 workMem = QByteArray(PQgetvalue(opened.get(), 0, 1)).toLongLong();
     m_link->noteBackend(QByteArray(PQgetvalue(opened.get(), 0, 2)).toLongLong());
     const QByteArray undo = transaction.undo();

@@ -130,6 +130,7 @@ void tst_pgpooled::stopWhileWaitingForAFreeServer()
                      qPrintable(stopped.Message()));
         }
     }
+    QVERIFY(third.check.asked(WorkStage::AwaitingServer));   // the strip said what the wait was for
     QVERIFY(third.check.paints() > 0);   // the window painted while the pooler was given its time
     third.check.reset();
     if (serverFreed) {

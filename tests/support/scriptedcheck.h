@@ -121,6 +121,7 @@ private:
         case WorkStage::Connecting: return QStringLiteral("connecting");
         case WorkStage::Running: return QStringLiteral("running");
         case WorkStage::Reading: return QStringLiteral("reading");
+        case WorkStage::AwaitingServer: return QStringLiteral("awaiting a server");
         }
         return {};
     }
