@@ -4,7 +4,8 @@
 # connection-service file (services velmora_shop, velmora_depot and
 # velmora_legacy, a SQL_ASCII database read in LATIN1), and pgbouncer pooling
 # transactions of shop over two server connections (service velmora_pooled;
-# its log is VELMORA_TEST_PGDATA/../pgbouncer.log). libpq in
+# its log is VELMORA_TEST_PGDATA/../pgbouncer.log), and a hot standby of the
+# cluster (service velmora_standby). libpq in
 # the command finds it through PGHOST, PGPORT, PGSERVICEFILE and PGUSER; the
 # role's password is handed to the tests in VELMORA_TEST_PGPASSWORD and nowhere
 # else. A test may stop and start the server with pg_ctl (VELMORA_TEST_PGBIN,
@@ -27,6 +28,9 @@ super_pw=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
 user_pw=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
 
 stop() {
+    if [ -f "$root/standby/postmaster.pid" ]; then
+        (cd / && "${as_owner[@]}" "$bin/pg_ctl" -D "$root/standby" -m immediate -w stop >/dev/null 2>&1) || true
+    fi
     if [ -s "$root/pgbouncer.pid" ]; then
         kill "$(cat "$root/pgbouncer.pid")" 2>/dev/null || true
     fi
@@ -73,6 +77,28 @@ CREATE DATABASE legacy OWNER velmora ENCODING 'SQL_ASCII' LOCALE 'C' TEMPLATE te
 -- A test limits the server's temporary files for its own sessions.
 GRANT SET ON PARAMETER temp_file_limit TO velmora;
 SQL
+
+# A hot standby of the cluster, streaming from it, on a free port of its own
+# (service velmora_standby): a copy made by pg_basebackup, which writes the
+# standby's settings.
+standby_port=
+for candidate in $(seq 57432 57632); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null && continue
+    standby_port=$candidate
+    break
+done
+[ -n "$standby_port" ] || { echo "pg-test-server: no free port for the standby" >&2; exit 1; }
+(
+    cd /
+    PGPASSWORD=$super_pw "${as_owner[@]}" env PGPASSWORD="$super_pw" "$bin/pg_basebackup" -h 127.0.0.1 -p "$port" \
+        -U postgres -D "$root/standby" -R -X stream -c fast >"$root/basebackup.log" 2>&1 \
+        || { cat "$root/basebackup.log" >&2; exit 1; }
+    echo "port = $standby_port" | "${as_owner[@]}" tee "$root/standby/port.conf" >/dev/null
+    printf "unix_socket_directories = '%s/standby'\nhot_standby = on\nmax_standby_streaming_delay = 2s\n" "$root" \
+        | "${as_owner[@]}" tee -a "$root/standby/postgresql.conf" >/dev/null
+    "${as_owner[@]}" "$bin/pg_ctl" -D "$root/standby" -w -l "$root/standby.log" start >/dev/null 2>"$root/standby.err" \
+        || { cat "$root/standby.err" "$root/standby.log" >&2; exit 1; }
+)
 
 # A connection pooler in front of the database shop, pooling transactions
 # over two server connections at most: pgbouncer, on a free port of its own.
@@ -129,6 +155,12 @@ port=$port
 dbname=legacy
 user=velmora
 options=-c client_encoding=LATIN1
+
+[velmora_standby]
+host=127.0.0.1
+port=$standby_port
+dbname=shop
+user=velmora
 
 [velmora_pooled]
 host=127.0.0.1
