@@ -80,7 +80,9 @@ void tst_pgstandby::openResultHoldsUpNoReplay()
 {
     // The result's transaction used to stay open while it was browsed: its
     // lock on conf2 held up the standby's replay of the primary's ALTER
-    // TABLE, and every reader of the standby saw no new data from then on.
+    // TABLE for every reader of the standby, until the standby's delay for
+    // conflicts (2 s here) ended the session ("terminating connection due to
+    // conflict with recovery") and the result with it.
     PgEngine engine;
     const DatabaseLogin login = pgtest::login();
     auto connection = engine.connectAlias(QStringLiteral("velmora_standby"), &login);
