@@ -8,7 +8,7 @@
 # cluster (service velmora_standby). libpq in
 # the command finds it through PGHOST, PGPORT, PGSERVICEFILE and PGUSER; the
 # role's password is handed to the tests in VELMORA_TEST_PGPASSWORD and nowhere
-# else. A test may stop and start the server with pg_ctl (VELMORA_TEST_PGBIN,
+# else (but to the pooler, in a file of the cluster owner's own). A test may stop and start the server with pg_ctl (VELMORA_TEST_PGBIN,
 # VELMORA_TEST_PGDATA; the log is VELMORA_TEST_PGDATA/../log). The cluster is
 # stopped and its folder removed when the command ends, whatever its outcome.
 set -euo pipefail
@@ -104,7 +104,9 @@ done
 # over two server connections at most: pgbouncer, on a free port of its own.
 pooler=$(command -v pgbouncer || true)
 [ -x "$pooler" ] || { echo "pg-test-server: pgbouncer not found (scripts/install-deps.sh)" >&2; exit 1; }
-printf '"velmora" "%s"\n' "$user_pw" >"$root/userlist.txt"
+# The pooler logs in to the server as the role, so it knows the password: in
+# a file only the cluster's owner reads.
+(umask 077 && printf '"velmora" "%s"\n' "$user_pw" >"$root/userlist.txt")
 for candidate in $(seq 56432 56632); do
     (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null && continue
     cat >"$root/pgbouncer.ini" <<INI
