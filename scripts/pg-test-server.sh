@@ -8,7 +8,8 @@
 # cluster (service velmora_standby). libpq in
 # the command finds it through PGHOST, PGPORT, PGSERVICEFILE and PGUSER; the
 # role's password is handed to the tests in VELMORA_TEST_PGPASSWORD and nowhere
-# else (but to the pooler, in a file of the cluster owner's own). A test may stop and start the server with pg_ctl (VELMORA_TEST_PGBIN,
+# else (but to the pooler, in a file of the cluster owner's own). A test may
+# stop and start the server with pg_ctl (VELMORA_TEST_PGBIN,
 # VELMORA_TEST_PGDATA; the log is VELMORA_TEST_PGDATA/../log). The cluster is
 # stopped and its folder removed when the command ends, whatever its outcome.
 set -euo pipefail
