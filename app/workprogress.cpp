@@ -28,6 +28,11 @@ bool ScreenWorkMonitor::pumpDue() const
     return m_depth > 0 && m_gate && m_clock.elapsed() - m_lastPump >= kPumpEveryMs;
 }
 
+bool ScreenWorkMonitor::letGo()
+{
+    return m_depth > 0 && m_gate && m_gate->letGoAsked();
+}
+
 bool ScreenWorkMonitor::stopAsked() const
 {
     return m_depth > 0 && m_gate && m_gate->stopAsked();

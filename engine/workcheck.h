@@ -31,6 +31,12 @@ public:
     // not count these.
     virtual void letPaint(WorkStage stage, qint64 rowsRead) { (void)keepGoing(stage, rowsRead); }
 
+    // While a stop already asked is being answered: whether the user has
+    // asked once more (Esc again), so that the wait for the answer ends at
+    // once, whatever that costs (a server connection let go). Asked between
+    // the paints of such a wait.
+    virtual bool letGo() { return false; }
+
     // The check of work no one watches: it never stops anything.
     static WorkCheck& never();
 };

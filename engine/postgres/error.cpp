@@ -94,6 +94,14 @@ EStopped pgStoppedUnansweredThroughPooler()
                                      "back was not sent.")}});
 }
 
+EStopped pgStoppedNotAwaited()
+{
+    return EStopped(pgSqlStateCode(sqlstate::kQueryCanceled),
+                    {{QStringLiteral("SQLSTATE ") + QLatin1String(sqlstate::kQueryCanceled),
+                      QStringLiteral("The stop's answer was not waited for (Esc pressed again); the connection to "
+                                     "the server was closed.")}});
+}
+
 EDBEngineError pgConnectionClosed()
 {
     return EDBEngineError(pgSqlStateCode(sqlstate::kConnectionDoesNotExist),

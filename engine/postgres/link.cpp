@@ -117,10 +117,13 @@ PgLink::WaitEnd PgLink::wait(Until until, const WaitPolicy& policy, const PgRowS
         if (rest <= 0)
             return WaitEnd::OutOfTime;
         const qint64 rows = policy.rowsBefore + (m_taking ? m_taking->rows() : 0);
-        if (!policy.heedStop)
+        if (!policy.heedStop) {
             m_check.letPaint(stageOf(policy, rows), rows);
-        else if (!m_check.keepGoing(stageOf(policy, rows), rows))
+            if (m_check.letGo())
+                return WaitEnd::OutOfTime;
+        } else if (!m_check.keepGoing(stageOf(policy, rows), rows)) {
             return WaitEnd::Stopped;
+        }
         if (awaitEvent(until, int(rest)))
             lastInput = clock.elapsed();
     }
@@ -216,6 +219,8 @@ PgResult PgLink::stopCommand(const PgRowSink& onRow)
     const WaitPolicy policy = m_pooled ? WaitPolicy::afterStop(kPooledStopCapMs, kPooledStopCapMs) : WaitPolicy::stopGrace();
     if (wait(Until::Answered, policy, onRow) != WaitEnd::Reached) {
         abandon();
+        if (m_check.letGo())
+            throw pgStoppedNotAwaited();
         throw m_pooled ? pgStoppedUnansweredThroughPooler() : pgStoppedUnanswered();
     }
     const PGresult* failure = m_taking->failure();

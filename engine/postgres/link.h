@@ -131,7 +131,9 @@ public:
     // the cancel key it gave is no process's (a pooler makes its own keys),
     // or differs from the backend's own (noteBackend). A stop is then waited
     // for up to kPooledStopCapMs: a pooler passes a cancel on late, or drops
-    // it while the statement waits for a free server connection.
+    // it while the statement waits for a free server connection. Esc again
+    // (WorkCheck::letGo) ends any wait for a stop's answer at once, letting
+    // the connection go.
     bool pooled() const { return m_pooled; }
     void noteBackend(qint64 backendPid);
     static constexpr int kPooledStopCapMs = timing::kPooledStopWithinMs;

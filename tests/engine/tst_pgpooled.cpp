@@ -102,8 +102,10 @@ void tst_pgpooled::linkKnowsThePooler()
 void tst_pgpooled::stopWhileWaitingForAFreeServer_data()
 {
     QTest::addColumn<bool>("serverFreed");
-    QTest::newRow("a server connection comes free") << true;
-    QTest::newRow("none comes free") << false;
+    QTest::addColumn<int>("letGoAtPaint");   // Esc again at the nth paint of the wait; 0: never
+    QTest::newRow("a server connection comes free") << true << 0;
+    QTest::newRow("none comes free") << false << 0;
+    QTest::newRow("none comes free, Esc again") << false << 5;
 }
 
 void tst_pgpooled::stopWhileWaitingForAFreeServer()
@@ -113,6 +115,7 @@ void tst_pgpooled::stopWhileWaitingForAFreeServer()
     // used to give the pooler 150 ms, then close the connection and blame
     // the server ("The server did not answer the stop in time").
     QFETCH(bool, serverFreed);
+    QFETCH(int, letGoAtPaint);
     Pooled first, second;
     first.holdAResult();
     second.holdAResult();
@@ -120,11 +123,16 @@ void tst_pgpooled::stopWhileWaitingForAFreeServer()
     if (serverFreed)
         third.check.afterStop = [&first] { first.cursors.clear(); };
     third.check.stopAtAsk(3);
+    if (letGoAtPaint > 0)
+        third.check.letGoAtPaint(letGoAtPaint);
     try {
         third.statements.push_back(third.connection->prepare("SELECT 1"));
         QFAIL("not stopped");
     } catch (const EStopped& stopped) {
-        if (!serverFreed) {
+        if (letGoAtPaint > 0) {
+            QVERIFY2(stopped.Message().contains(QStringLiteral("not waited for")), qPrintable(stopped.Message()));
+            QCOMPARE(third.check.paints(), qint64(letGoAtPaint));   // no paint more: the wait ended there
+        } else if (!serverFreed) {
             QVERIFY2(stopped.Message().contains(QStringLiteral("connection pooler")), qPrintable(stopped.Message()));
             QVERIFY2(stopped.Message().contains(QStringLiteral("free server connection")),
                      qPrintable(stopped.Message()));
