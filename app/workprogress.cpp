@@ -28,6 +28,11 @@ bool ScreenWorkMonitor::pumpDue() const
     return m_depth > 0 && m_gate && m_clock.elapsed() - m_lastPump >= kPumpEveryMs;
 }
 
+bool ScreenWorkMonitor::letGo()
+{
+    return m_depth > 0 && m_gate && m_gate->letGoAsked();
+}
+
 bool ScreenWorkMonitor::stopAsked() const
 {
     return m_depth > 0 && m_gate && m_gate->stopAsked();
@@ -83,6 +88,9 @@ QString ScreenWorkMonitor::stripText(WorkStage stage, qint64 rowsRead, qint64 el
         break;
     case WorkStage::Running:
         what = QStringLiteral("Выполнение запроса…");
+        break;
+    case WorkStage::AwaitingServer:
+        what = QStringLiteral("Ожидание свободного соединения пула с сервером…");
         break;
     case WorkStage::Reading:
         what = rowsRead > 0

@@ -19,6 +19,7 @@ public:
     // The same for work of the window's own (reading a statement file): the
     // strip over host says what text(elapsed ms, stopping) makes.
     bool keepGoingOver(QWidget* host, const std::function<QString(qint64, bool)>& text);
+    bool letGo() override;
     void beginWork() override;
     void endWork() override;
 

@@ -13,6 +13,11 @@ inline constexpr int kWorkPaceMs = 15;
 // server that has not answered loses the connection.
 inline constexpr int kStopWithinMs = 500;
 
+// How long a stop may wait on a server reached through a connection pooler,
+// which passes a cancel on late, or drops it while the statement waits for a
+// free server connection (the statement is then sent once one is free).
+inline constexpr int kPooledStopWithinMs = 3000;
+
 // When the progress strip appears over long work, and how often its text is
 // renewed after that.
 inline constexpr int kStripAfterMs = 500;

@@ -13,6 +13,7 @@ enum class WorkStage {
     Connecting,   // reaching a server and logging in
     Running,      // preparing and carrying out a statement
     Reading,      // taking rows of a result
+    AwaitingServer,   // waiting for a connection pooler to give the session a server connection
 };
 
 class WorkCheck {
@@ -29,6 +30,12 @@ public:
     // that must end). Not a question: a watcher that counts questions does
     // not count these.
     virtual void letPaint(WorkStage stage, qint64 rowsRead) { (void)keepGoing(stage, rowsRead); }
+
+    // While a stop already asked is being answered: whether the user has
+    // asked once more (Esc again), so that the wait for the answer ends at
+    // once, whatever that costs (a server connection let go). Asked between
+    // the paints of such a wait.
+    virtual bool letGo() { return false; }
 
     // The check of work no one watches: it never stops anything.
     static WorkCheck& never();

@@ -100,6 +100,7 @@ void InputGate::pumpEvents()
 void InputGate::releaseHeld()
 {
     m_stopAsked = false;
+    m_letGoAsked = false;
     if (m_held)
         m_held->deliverWhenBack();
     m_held = nullptr;
@@ -131,8 +132,10 @@ bool InputGate::eventFilter(QObject* watched, QEvent* event)
     if (!isInput(type))
         return false;
     if (isEscape(event)) {
-        if (type == QEvent::KeyPress)
+        if (type == QEvent::KeyPress && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+            m_letGoAsked = m_stopAsked;
             m_stopAsked = true;
+        }
         return true;
     }
     // An event from the window system comes to its window first, and the

@@ -21,6 +21,9 @@ public:
     void pumpEvents();
 
     bool stopAsked() const { return m_stopAsked; }
+    // Esc pressed again after the stop was asked: the user will not wait for
+    // the stop's answer.
+    bool letGoAsked() const { return m_letGoAsked; }
 
     // The work has ended: the input held is handed back once control is back
     // in the event loop where the work began (after a box that says how the
@@ -36,5 +39,6 @@ private:
 
     bool m_pumping = false;
     bool m_stopAsked = false;
+    bool m_letGoAsked = false;
     QPointer<HeldInput> m_held;   // made at the first input held
 };

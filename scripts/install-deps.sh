@@ -17,8 +17,10 @@ packages=(
     sqlite3 xvfb openbox xdotool x11-utils
     # screenshots of the real window, to measure its controls
     imagemagick
-    # the server databases' tests run their own PostgreSQL cluster
-    postgresql-15
+    # the server databases' tests run their own PostgreSQL cluster, with a
+    # connection pooler in front of it and a delay proxy (Python) for a
+    # server across a network
+    postgresql-15 pgbouncer python3
     # MariaDB and MySQL databases: MariaDB Connector/C (loaded at first use)
     # and unixODBC's installer library, which reads the data sources; the
     # tests run their own MariaDB server
@@ -73,6 +75,10 @@ if [ ${#missing[@]} -gt 0 ]; then
     if ! apt-get install -y --no-install-recommends "${missing[@]}"; then
         apt-get update
         apt-get install -y --no-install-recommends "${missing[@]}"
+    fi
+    # The tests start a pooler of their own; Debian's standard one stays off.
+    if [[ " ${missing[*]} " == *" pgbouncer "* ]] && command -v systemctl >/dev/null; then
+        systemctl disable --now pgbouncer >/dev/null 2>&1 || true
     fi
 fi
 for l in "${missing_locales[@]}"; do

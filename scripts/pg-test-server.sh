@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Runs a command beside a throwaway PostgreSQL cluster on 127.0.0.1: its own
-# folder and a free port (the next one when another takes it first), a password-protected role, two databases and a
-# connection-service file (services velmora_shop and velmora_depot). libpq in
+# folder and a free port (the next one when another takes it first), a password-protected role, three databases and a
+# connection-service file (services velmora_shop, velmora_depot and
+# velmora_legacy, a SQL_ASCII database read in LATIN1), and pgbouncer pooling
+# transactions of shop over two server connections (service velmora_pooled;
+# its log is VELMORA_TEST_PGDATA/../pgbouncer.log), and a hot standby of the
+# cluster (service velmora_standby). libpq in
 # the command finds it through PGHOST, PGPORT, PGSERVICEFILE and PGUSER; the
 # role's password is handed to the tests in VELMORA_TEST_PGPASSWORD and nowhere
-# else. A test may stop and start the server with pg_ctl (VELMORA_TEST_PGBIN,
+# else (but to the pooler, in a file of the cluster owner's own). A test may
+# stop and start the server with pg_ctl (VELMORA_TEST_PGBIN,
 # VELMORA_TEST_PGDATA; the log is VELMORA_TEST_PGDATA/../log). The cluster is
 # stopped and its folder removed when the command ends, whatever its outcome.
 set -euo pipefail
@@ -24,6 +29,12 @@ super_pw=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
 user_pw=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
 
 stop() {
+    if [ -f "$root/standby/postmaster.pid" ]; then
+        (cd / && "${as_owner[@]}" "$bin/pg_ctl" -D "$root/standby" -m immediate -w stop >/dev/null 2>&1) || true
+    fi
+    if [ -s "$root/pgbouncer.pid" ]; then
+        kill "$(cat "$root/pgbouncer.pid")" 2>/dev/null || true
+    fi
     (cd / && "${as_owner[@]}" "$bin/pg_ctl" -D "$root/data" -m fast -w stop >/dev/null 2>&1) || true
     rm -rf "$root"
 }
@@ -61,9 +72,72 @@ PGPASSWORD=$super_pw PGUSER=postgres "$bin/psql" -q -v ON_ERROR_STOP=1 -d postgr
 CREATE ROLE velmora LOGIN PASSWORD '$user_pw';
 CREATE DATABASE shop OWNER velmora;
 CREATE DATABASE depot OWNER velmora;
+-- A database of bytes that belong to no encoding the server knows, as old
+-- databases hold them (Latin-1 text, say): its service reads them in LATIN1.
+CREATE DATABASE legacy OWNER velmora ENCODING 'SQL_ASCII' LOCALE 'C' TEMPLATE template0;
 -- A test limits the server's temporary files for its own sessions.
 GRANT SET ON PARAMETER temp_file_limit TO velmora;
 SQL
+
+# A hot standby of the cluster, streaming from it, on a free port of its own
+# (service velmora_standby): a copy made by pg_basebackup, which writes the
+# standby's settings.
+standby_port=
+for candidate in $(seq 57432 57632); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null && continue
+    standby_port=$candidate
+    break
+done
+[ -n "$standby_port" ] || { echo "pg-test-server: no free port for the standby" >&2; exit 1; }
+(
+    cd /
+    PGPASSWORD=$super_pw "${as_owner[@]}" env PGPASSWORD="$super_pw" "$bin/pg_basebackup" -h 127.0.0.1 -p "$port" \
+        -U postgres -D "$root/standby" -R -X stream -c fast >"$root/basebackup.log" 2>&1 \
+        || { cat "$root/basebackup.log" >&2; exit 1; }
+    echo "port = $standby_port" | "${as_owner[@]}" tee "$root/standby/port.conf" >/dev/null
+    printf "unix_socket_directories = '%s/standby'\nhot_standby = on\nmax_standby_streaming_delay = 2s\n" "$root" \
+        | "${as_owner[@]}" tee -a "$root/standby/postgresql.conf" >/dev/null
+    "${as_owner[@]}" "$bin/pg_ctl" -D "$root/standby" -w -l "$root/standby.log" start >/dev/null 2>"$root/standby.err" \
+        || { cat "$root/standby.err" "$root/standby.log" >&2; exit 1; }
+)
+
+# A connection pooler in front of the database shop, pooling transactions
+# over two server connections at most: pgbouncer, on a free port of its own.
+pooler=$(command -v pgbouncer || true)
+[ -x "$pooler" ] || { echo "pg-test-server: pgbouncer not found (scripts/install-deps.sh)" >&2; exit 1; }
+# The pooler logs in to the server as the role, so it knows the password: in
+# a file only the cluster's owner reads.
+(umask 077 && printf '"velmora" "%s"\n' "$user_pw" >"$root/userlist.txt")
+for candidate in $(seq 56432 56632); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null && continue
+    cat >"$root/pgbouncer.ini" <<INI
+[databases]
+shop = host=127.0.0.1 port=$port dbname=shop
+[pgbouncer]
+listen_addr = 127.0.0.1
+listen_port = $candidate
+unix_socket_dir =
+auth_type = scram-sha-256
+auth_file = $root/userlist.txt
+pool_mode = transaction
+default_pool_size = 2
+max_client_conn = 100
+pidfile = $root/pgbouncer.pid
+logfile = $root/pgbouncer.log
+INI
+    chown -R "$(stat -c %U "$root/data")" "$root/userlist.txt" "$root/pgbouncer.ini" 2>/dev/null || true
+    if (cd / && "${as_owner[@]}" "$pooler" -d -q "$root/pgbouncer.ini") 2>"$root/pgbouncer.err"; then
+        for _ in $(seq 100); do
+            (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null && break
+            sleep 0.05
+        done
+        pooler_port=$candidate
+        break
+    fi
+    grep -q "Address already in use" "$root/pgbouncer.err" "$root/pgbouncer.log" 2>/dev/null \
+        || { cat "$root/pgbouncer.err" "$root/pgbouncer.log" >&2 2>/dev/null; exit 1; }
+done
+[ -n "${pooler_port:-}" ] || { echo "pg-test-server: no free port for pgbouncer" >&2; exit 1; }
 
 cat >"$root/pg_service.conf" <<CONF
 [velmora_shop]
@@ -76,6 +150,25 @@ user=velmora
 host=127.0.0.1
 port=$port
 dbname=depot
+user=velmora
+
+[velmora_legacy]
+host=127.0.0.1
+port=$port
+dbname=legacy
+user=velmora
+options=-c client_encoding=LATIN1
+
+[velmora_standby]
+host=127.0.0.1
+port=$standby_port
+dbname=shop
+user=velmora
+
+[velmora_pooled]
+host=127.0.0.1
+port=$pooler_port
+dbname=shop
 user=velmora
 CONF
 chmod 644 "$root/pg_service.conf"

@@ -166,6 +166,8 @@ Value pgValue(const PgColumn& column, const char* text, int length, qint64 money
     case PgColumn::Reading::Text:
         break;
     }
+    if (column.encoding)
+        return Value::fromText(column.encoding->toUtf8(text, length));
     return Value::fromText(QByteArray(text, length));
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/columninfo.h"
+#include "engine/postgres/encoding.h"
 #include "engine/value.h"
 
 #include <libpq-fe.h>
@@ -16,6 +17,8 @@ struct PgColumn {
     ColumnInfo info;
     Reading reading = Reading::Text;
     Oid type = 0;   // the server's type, which every row of the result must match
+    // The connection's encoding, which the server's text comes in; none for UTF8.
+    std::shared_ptr<const PgEncoding> encoding;
 };
 
 // The column of a result or a described statement, from its type and modifier.

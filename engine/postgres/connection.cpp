@@ -43,24 +43,37 @@ std::unique_ptr<Statement> PgConnection::prepare(const QByteArray& ansiText)
     if (!nul.isEmpty())
         throw pgRefusal(sqlstate::kUntranslatableCharacter, nulCharacterRefusal(nul), nulCharacterAdvice());
     const Dialect reading = dialect(ansiText);
-    const QByteArray text = numberedParameters(codepage::toUnicode(ansiText).toUtf8(), reading);
+    const QByteArray marked = numberedParameters(codepage::toUnicode(ansiText).toUtf8(), reading);
     m_link->keepIsoDates();
+    m_link->followEncoding();
+    const PgEncoding& encoding = *m_link->encoding();
+    const std::optional<QByteArray> encoded =
+        encoding.isUtf8() ? std::optional<QByteArray>(marked) : encoding.fromUnicode(QString::fromUtf8(marked));
+    if (!encoded)
+        throw pgRefusal(sqlstate::kUntranslatableCharacter,
+                        QStringLiteral("The statement holds characters that the connection's encoding (%1) has not")
+                            .arg(QString::fromLatin1(encoding.name())),
+                        QStringLiteral("The server reads the statement in the client encoding its settings name; "
+                                       "nothing was sent."));
+    const QByteArray& text = *encoded;
     PgResult described;
     {
         ServerCall call(m_link->report());
         // The unnamed statement, only to be described: the next simple query
         // or preparation drops it. A text of more than one statement is
         // refused here by the server.
-        m_link->command([&text](PGconn* connection) {
-            return PQsendPrepare(connection, "", text.constData(), 0, nullptr);
-        });
-        described = m_link->command([](PGconn* connection) { return PQsendDescribePrepared(connection, ""); });
+        m_link->command([&text](PGconn* connection) { return PQsendPrepare(connection, "", text.constData(), 0, nullptr); },
+                        {}, PgLink::Asks::Answer);
+        described = m_link->command([](PGconn* connection) { return PQsendDescribePrepared(connection, ""); }, {},
+                                    PgLink::Asks::Answer);
     }
     std::vector<PgColumn> columns;
     bool money = false;
     for (int i = 0; i < PQnfields(described.get()); ++i) {
-        columns.push_back(pgColumn(QString::fromUtf8(PQfname(described.get(), i)), PQftype(described.get(), i),
+        columns.push_back(pgColumn(encoding.toUnicode(PQfname(described.get(), i)), PQftype(described.get(), i),
                                    PQfmod(described.get(), i)));
+        if (!encoding.isUtf8())
+            columns.back().encoding = m_link->encoding();
         money = money || columns.back().reading == PgColumn::Reading::Money;
     }
     QStringList parameters;

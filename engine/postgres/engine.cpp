@@ -35,6 +35,30 @@ bool serviceNotFound(PGconn* connection, const QByteArray& name)
     return false;
 }
 
+// Whether the connection's settings name a client encoding: a
+// client_encoding of the service or of the environment (PGCLIENTENCODING), or
+// one set among the service's options. libpq resolves them as it takes the
+// options, before it reaches for the server: an SSL mode it does not know
+// ends the attempt there.
+bool encodingAsked(std::vector<const char*> keywords, std::vector<const char*> values)
+{
+    keywords.insert(keywords.end() - 1, "sslmode");
+    values.insert(values.end() - 1, "velmora-lookup-only");
+    PGconn* probe = PQconnectStartParams(keywords.data(), values.data(), 0);
+    bool asked = false;
+    PQconninfoOption* options = probe ? PQconninfo(probe) : nullptr;
+    for (PQconninfoOption* option = options; option && option->keyword; ++option) {
+        const QByteArray value = option->val ? QByteArray(option->val) : QByteArray();
+        const QByteArray keyword = option->keyword;
+        if ((keyword == "client_encoding" && !value.isEmpty())
+            || (keyword == "options" && value.contains("client_encoding")))
+            asked = true;
+    }
+    PQconninfoFree(options);
+    PQfinish(probe);
+    return asked;
+}
+
 }  // namespace
 
 void PgEngine::start()
@@ -91,8 +115,6 @@ PGconn* PgEngine::attempt(const char* nameKeyword, const QByteArray& alias, cons
     };
     if (nameKeyword)
         add(nameKeyword, alias.constData());
-    // The driver reads every text as UTF-8, whatever the environment says.
-    add("client_encoding", "UTF8");
     add("fallback_application_name", "velmora");
     if (login) {
         add("user", login->user.constData());
@@ -100,6 +122,12 @@ PGconn* PgEngine::attempt(const char* nameKeyword, const QByteArray& alias, cons
     }
     keywords.push_back(nullptr);
     values.push_back(nullptr);
+    // The encoding the service or the environment asks for, UTF8 otherwise
+    // (libpq's own default is the database's, which may be SQL_ASCII).
+    if (!encodingAsked(keywords, values)) {
+        keywords.insert(keywords.end() - 1, "client_encoding");
+        values.insert(values.end() - 1, "UTF8");
+    }
     ServerCall call(&onServerCall);
     return pgConnect(keywords.data(), values.data(), *workCheck, QString::fromUtf8(alias));
 }
@@ -127,5 +155,6 @@ std::unique_ptr<PgConnection> PgEngine::connect(const QString& alias, const Data
     PQsetNoticeProcessor(connection, ignoreNotice, nullptr);
     auto link = std::make_shared<PgLink>(connection, alias, &onServerCall, *workCheck);
     link->keepIsoDates();
+    link->followEncoding();
     return std::make_unique<PgConnection>(std::move(link));
 }

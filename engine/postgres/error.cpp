@@ -1,4 +1,5 @@
 #include "engine/postgres/error.h"
+#include "engine/postgres/encoding.h"
 #include "engine/sqlstate.h"
 
 namespace {
@@ -6,6 +7,12 @@ namespace {
 QString text(const char* utf8)
 {
     return QString::fromUtf8(utf8 ? utf8 : "").trimmed();
+}
+
+// The server's messages come in the connection's client encoding.
+QString text(const PgEncoding& encoding, const char* message)
+{
+    return encoding.toUnicode(message ? message : "").trimmed();
 }
 
 }  // namespace
@@ -18,18 +25,19 @@ int pgSqlStateCode(const char* sqlState)
 EDBEngineError pgError(const PGresult* result, PGconn* connection)
 {
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-    QString message = result ? text(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY)) : QString();
+    const std::shared_ptr<const PgEncoding> encoding = pgClientEncoding(connection);
+    QString message = result ? text(*encoding, PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY)) : QString();
     if (message.isEmpty() && result)
-        message = text(PQresultErrorMessage(result));
+        message = text(*encoding, PQresultErrorMessage(result));
     if (message.isEmpty())
-        message = text(PQerrorMessage(connection));
+        message = text(*encoding, PQerrorMessage(connection));
     if (!state)
         state = connection && PQstatus(connection) == CONNECTION_BAD ? sqlstate::kConnectionFailure : sqlstate::kInternalError;
     std::vector<EngineErrorEntry> stack;
     stack.push_back({QStringLiteral("SQLSTATE ") + QString::fromLatin1(state),
-                     result ? text(PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL)) : QString()});
+                     result ? text(*encoding, PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL)) : QString()});
     if (result)
-        stack.push_back({QString(), text(PQresultErrorField(result, PG_DIAG_MESSAGE_HINT))});
+        stack.push_back({QString(), text(*encoding, PQresultErrorField(result, PG_DIAG_MESSAGE_HINT))});
     return EDBEngineError(pgSqlStateCode(state), message, std::move(stack));
 }
 
@@ -74,6 +82,24 @@ EStopped pgStoppedUnanswered()
     return EStopped(pgSqlStateCode(sqlstate::kQueryCanceled),
                     {{QStringLiteral("SQLSTATE ") + QLatin1String(sqlstate::kQueryCanceled),
                       QStringLiteral("The server did not answer the stop in time; the connection to it was closed.")}});
+}
+
+EStopped pgStoppedUnansweredThroughPooler()
+{
+    return EStopped(pgSqlStateCode(sqlstate::kQueryCanceled),
+                    {{QStringLiteral("SQLSTATE ") + QLatin1String(sqlstate::kQueryCanceled),
+                      QStringLiteral("The connection pooler did not answer the stop in time: it may be waiting for a "
+                                     "free server connection for the statement (every one is taken, by open results "
+                                     "among others). The connection to the pooler was closed; a statement it held "
+                                     "back was not sent.")}});
+}
+
+EStopped pgStoppedNotAwaited()
+{
+    return EStopped(pgSqlStateCode(sqlstate::kQueryCanceled),
+                    {{QStringLiteral("SQLSTATE ") + QLatin1String(sqlstate::kQueryCanceled),
+                      QStringLiteral("The stop's answer was not waited for (Esc pressed again); the connection to "
+                                     "the server was closed.")}});
 }
 
 EDBEngineError pgConnectionClosed()

@@ -38,6 +38,12 @@ EStopped pgStoppedByDriver();
 // A stop the server did not answer in time: the connection has been let go,
 // and the server ends what it was doing when it notices.
 EStopped pgStoppedUnanswered();
+// The same through a connection pooler, which may have held the statement
+// back for want of a free server connection.
+EStopped pgStoppedUnansweredThroughPooler();
+// The user would not wait for the stop's answer (Esc again): the connection
+// has been let go.
+EStopped pgStoppedNotAwaited();
 
 // A command on a connection that was let go after such a stop.
 EDBEngineError pgConnectionClosed();

@@ -9,6 +9,28 @@
 #include <algorithm>
 #include <limits>
 
+namespace {
+
+// A text the server cannot give in the connection's encoding: bytes that are
+// not of it (22021), a character it has not (22P05).
+bool encodingFailure(const EDBEngineError& failure)
+{
+    return failure.ErrorCode() == pgSqlStateCode(sqlstate::kUntranslatableCharacter)
+           || failure.ErrorCode() == pgSqlStateCode("22P05");
+}
+
+// The failure with the rows it befell beside the server's text: the rows
+// before them are the result's all the same.
+EDBEngineError atRows(const EDBEngineError& failure, qint64 first, qint64 last)
+{
+    const QString server = failure.Message().section(QStringLiteral("\r\n"), 0, 0);
+    const QString rows = first == last ? QStringLiteral("Row %1").arg(first)
+                                       : QStringLiteral("Rows %1 to %2").arg(first).arg(last);
+    return EDBEngineError(failure.ErrorCode(), rows + QStringLiteral(" of the result: ") + server, failure.Stack());
+}
+
+}  // namespace
+
 PgFetchCursor::PgFetchCursor(std::shared_ptr<PgLink> link, QByteArray name, const std::vector<PgColumn>& columns,
                              qint64 moneyScale, PgCursorTransaction transaction, bool kept, qint64 workMemBytes)
     : m_link(std::move(link)), m_name(std::move(name)), m_columns(columns), m_moneyScale(moneyScale),
@@ -106,7 +128,7 @@ void PgFetchCursor::findEnd()
         m_serverPlace += passed;
         if (passed < m_endPace.rows)
             m_total = m_serverPlace;
-        m_endPace.after(clock.elapsed());
+        paceAfter(m_endPace, clock.nsecsElapsed() / 1000);
         if (moved.stopAsked)
             throw pgStoppedByDriver();
     }
@@ -140,18 +162,27 @@ void PgFetchCursor::moveTo(qint64 place)
         clock.start();
         const PgLink::Step moved = step("MOVE ABSOLUTE " + QByteArray::number(next) + " IN " + m_name);
         if (std::abs(next - m_serverPlace) == pace->rows)   // a shorter way tells nothing of the pace
-            pace->after(clock.elapsed());
+            paceAfter(*pace, clock.nsecsElapsed() / 1000);
         m_serverPlace = next;
         if (moved.stopAsked)
             throw pgStoppedByDriver();
     }
 }
 
-void PgFetchCursor::StepPace::after(qint64 stepMs)
+// The round trip is known from the quickest step, which did hardly any work
+// of the server's (the first step of a move to the end passes a few rows).
+void PgFetchCursor::paceAfter(StepPace& pace, qint64 stepUs)
 {
-    if (stepMs < kQuickStepMs)
+    m_roundTripUs = std::min(m_roundTripUs, stepUs);
+    pace.after(stepUs - m_roundTripUs, m_roundTripUs);
+}
+
+void PgFetchCursor::StepPace::after(qint64 workUs, qint64 roundTripUs)
+{
+    const qint64 goalUs = std::clamp<qint64>(roundTripUs, kQuickStepMs * 1000, kLongestGoalMs * 1000);
+    if (workUs < goalUs)
         rows = std::min<qint64>(rows * kPaceGrowth, kMaxMoveRows);
-    else if (stepMs > kSlowStepMs)
+    else if (workUs > goalUs * kSlowShare)
         rows = std::max<qint64>(rows / 2, 1);
 }
 
@@ -168,7 +199,16 @@ int PgFetchCursor::readPlaced(qint64 first, qint64 count, std::vector<Row>& rows
         // Asked of the server before the spool is read, so that a stop or a
         // failure leaves rows as they were.
         moveTo(from);
-        const PgLink::Step fetched = step("FETCH FORWARD " + QByteArray::number(rest) + " FROM " + m_name);
+        std::optional<PgLink::Step> asked;
+        try {
+            asked = step("FETCH FORWARD " + QByteArray::number(rest) + " FROM " + m_name);
+        } catch (const EDBEngineError& failure) {
+            if (!encodingFailure(failure) || !m_failure)
+                throw;
+            m_failure = atRows(failure, from + 1, from + rest);
+            throw *m_failure;
+        }
+        const PgLink::Step& fetched = *asked;
         const PGresult* result = fetched.result.get();
         if (!pgRowsFit(result, m_columns)) {
             m_failure = pgRowsMismatch(result, m_columns);
@@ -237,7 +277,7 @@ qint64 PgFetchCursor::batchRows() const
 {
     if (m_rowsTaken == 0)
         return kFirstBatchRows;
-    const qint64 rowBytes = std::max<qint64>(1, m_spool.bytesKept() / m_rowsTaken);
+    const qint64 rowBytes = m_spool.bytesKept() / m_rowsTaken + kServerRowBytes;
     return std::clamp<qint64>(m_batchBytes / rowBytes, 1, kMaxBatchRows);
 }
 
@@ -280,8 +320,8 @@ void PgFetchCursor::takeFetch()
         throw;
     } catch (const EDBEngineError& failure) {
         m_inFlight = false;
-        m_failure = failure;
-        throw;
+        m_failure = encodingFailure(failure) ? atRows(failure, m_rowsTaken + 1, m_rowsTaken + 1) : failure;
+        throw *m_failure;
     }
     endFetch();
 }

@@ -18,6 +18,7 @@
 #include "engine/postgres/transaction.h"
 #include "engine/spool/spooledcursor.h"
 
+#include <limits>
 #include <optional>
 
 // Invariants: the server makes each row of the result once; rows come into
@@ -88,15 +89,25 @@ public:
     static constexpr qint64 kBatchBytes = 4 << 20;
     static constexpr qint64 kMinBatchBytes = 16 << 10;
     static constexpr qint64 kWorkMemShare = 4;   // a batch within work_mem / 4
+    // What the server holds for each row of a FETCH beside the row's values
+    // (the tuple's header, its memory's bookkeeping): for narrow rows far
+    // more than the values, which the spool's bytes alone would miss.
+    static constexpr qint64 kServerRowBytes = 64;
     // Rows of the first FETCH, before the rows' size is known, and of any FETCH at most.
     static constexpr qint64 kFirstBatchRows = 1000;
     static constexpr qint64 kMaxBatchRows = 100000;
 
-    // A step of a move on the server that takes less than kQuickStepMs
-    // passes four times the rows next time (up to kMaxMoveRows), one that
-    // takes more than kSlowStepMs half.
+    // A step of a move is paced by the server's work in it, its time beyond
+    // the round trip (the quickest step seen so far): a step whose work took
+    // less than its goal passes kPaceGrowth times the rows next time (up to
+    // kMaxMoveRows), one whose work took more than kSlowShare goals half. The
+    // goal is the round trip, within kQuickStepMs and kLongestGoalMs: across
+    // a network each round trip then carries at least as much of the
+    // server's work as it costs, and a step stays short of the stop's half
+    // second however slow the link.
     static constexpr qint64 kQuickStepMs = 25;
-    static constexpr qint64 kSlowStepMs = 100;
+    static constexpr qint64 kLongestGoalMs = 60;
+    static constexpr qint64 kSlowShare = 4;
     static constexpr qint64 kMaxMoveRows = 1 << 22;
     static constexpr qint64 kPaceGrowth = 4;
     // The first step of each kind of move: towards the end the server makes
@@ -119,12 +130,14 @@ private:
     bool pastSpool() const { return m_total && m_rowsTaken < *m_total; }
     void findEnd();
     void moveTo(qint64 place);
-    // How many rows a step of a move on the server passes: grown while steps
-    // are quick, shrunk when slow, so that a stop is never long in coming.
+    // How many rows a step of a move on the server passes: grown while the
+    // server's work in a step is quick against the round trip, shrunk when
+    // slow, so that a stop is never long in coming.
     struct StepPace {
         qint64 rows;
-        void after(qint64 stepMs);
+        void after(qint64 workUs, qint64 roundTripUs);
     };
+    void paceAfter(StepPace& pace, qint64 stepUs);
     int readPlaced(qint64 first, qint64 count, std::vector<Row>& rows);
     PgLink::Step step(const QByteArray& sql);
 
@@ -150,6 +163,9 @@ private:
     StepPace m_endPace{kFirstEndStepRows};
     StepPace m_forwardPace{kFirstForwardStepRows};
     StepPace m_backwardPace{kFirstBackwardStepRows};
+    // The quickest step taken (microseconds): the link's round trip with
+    // hardly any work of the server's in it.
+    qint64 m_roundTripUs = std::numeric_limits<qint64>::max();
     // The FETCH sent last: whether its rows are still under way, how many it
     // asked for and how many have come.
     bool m_inFlight = false;

@@ -15,6 +15,16 @@ PgLink::PgLink(PGconn* connection, QString alias, const std::function<void(bool)
     // Sending never blocks either: a server that stops reading holds the
     // send loop, which asks the WorkCheck.
     PQsetnonblocking(m_connection, 1);
+    // A server's cancel key starts with its backend's process id, which no
+    // system makes beyond 2^22; a pooler's key is random bytes.
+    const int keyPid = PQbackendPID(m_connection);
+    m_pooled = keyPid <= 0 || keyPid > kMostProcessId;
+}
+
+void PgLink::noteBackend(qint64 backendPid)
+{
+    if (backendPid != PQbackendPID(m_connection))
+        m_pooled = true;
 }
 
 PgLink::~PgLink()
@@ -47,19 +57,20 @@ bool PgLink::invariantsHold() const
     return true;   // Idle, under way, with or without a cancel in flight
 }
 
-PgResult PgLink::exec(const QByteArray& sql)
+PgResult PgLink::exec(const QByteArray& sql, Asks asks)
 {
     ServerCall call(m_report);
-    PgResult last = command([&sql](PGconn* connection) { return PQsendQuery(connection, sql.constData()); });
+    PgResult last = command([&sql](PGconn* connection) { return PQsendQuery(connection, sql.constData()); }, {}, asks);
     if (!last)
         throw pgError(nullptr, m_connection);
     return last;
 }
 
-PgResult PgLink::command(const Sender& sender, const PgRowSink& onRow)
+PgResult PgLink::command(const Sender& sender, const PgRowSink& onRow, Asks asks)
 {
-    send(sender, bool(onRow), WorkStage::Running, 0);
-    return take(onRow, 0, OnStop::Cancel);
+    const WorkStage stage = asks == Asks::Answer && m_pooled ? WorkStage::AwaitingServer : WorkStage::Running;
+    send(sender, bool(onRow), stage, 0);
+    return take(onRow, 0, OnStop::Cancel, nullptr, stage);
 }
 
 void PgLink::sendRows(const Sender& sender, qint64 rowsBefore)
@@ -106,10 +117,13 @@ PgLink::WaitEnd PgLink::wait(Until until, const WaitPolicy& policy, const PgRowS
         if (rest <= 0)
             return WaitEnd::OutOfTime;
         const qint64 rows = policy.rowsBefore + (m_taking ? m_taking->rows() : 0);
-        if (!policy.heedStop)
+        if (!policy.heedStop) {
             m_check.letPaint(stageOf(policy, rows), rows);
-        else if (!m_check.keepGoing(stageOf(policy, rows), rows))
+            if (m_check.letGo())
+                return WaitEnd::OutOfTime;
+        } else if (!m_check.keepGoing(stageOf(policy, rows), rows)) {
             return WaitEnd::Stopped;
+        }
         if (awaitEvent(until, int(rest)))
             lastInput = clock.elapsed();
     }
@@ -178,10 +192,9 @@ void PgLink::send(const Sender& sender, bool singleRow, WorkStage stage, qint64 
     Q_ASSERT(invariantsHold());
 }
 
-PgResult PgLink::take(const PgRowSink& onRow, qint64 rowsBefore, OnStop onStop, bool* stopAsked)
+PgResult PgLink::take(const PgRowSink& onRow, qint64 rowsBefore, OnStop onStop, bool* stopAsked, WorkStage stage)
 {
-    WaitPolicy policy = WaitPolicy::heeding(onStop == OnStop::LetEnd ? WorkStage::Reading : WorkStage::Running,
-                                            rowsBefore);
+    WaitPolicy policy = WaitPolicy::heeding(onStop == OnStop::LetEnd ? WorkStage::Reading : stage, rowsBefore);
     policy.readingOnceRowsFlow = onStop == OnStop::LeaveRows;
     if (wait(Until::Answered, policy, onRow) == WaitEnd::Stopped) {
         const qint64 rows = rowsBefore + m_taking->rows();
@@ -203,9 +216,12 @@ PgResult PgLink::take(const PgRowSink& onRow, qint64 rowsBefore, OnStop onStop, 
 PgResult PgLink::stopCommand(const PgRowSink& onRow)
 {
     m_cancel.emplace(m_connection);
-    if (wait(Until::Answered, WaitPolicy::stopGrace(), onRow) != WaitEnd::Reached) {
+    const WaitPolicy policy = m_pooled ? WaitPolicy::afterStop(kPooledStopCapMs, kPooledStopCapMs) : WaitPolicy::stopGrace();
+    if (wait(Until::Answered, policy, onRow) != WaitEnd::Reached) {
         abandon();
-        throw pgStoppedUnanswered();
+        if (m_check.letGo())
+            throw pgStoppedNotAwaited();
+        throw m_pooled ? pgStoppedUnansweredThroughPooler() : pgStoppedUnanswered();
     }
     const PGresult* failure = m_taking->failure();
     if (failure && pgResultCode(failure) == pgSqlStateCode(sqlstate::kQueryCanceled)) {
@@ -231,7 +247,8 @@ void PgLink::awaitCancelTaken(int ms)
 {
     if (!m_cancel)
         return;
-    if (wait(Until::CancelTaken, WaitPolicy::afterStop(0, ms)) != WaitEnd::Reached) {
+    if (wait(Until::CancelTaken, WaitPolicy::afterStop(0, m_pooled ? std::max(ms, kPooledStopCapMs) : ms))
+        != WaitEnd::Reached) {
         abandon();
         return;
     }
@@ -318,6 +335,17 @@ void PgLink::keepIsoDates()
     const char* style = PQparameterStatus(m_connection, "DateStyle");
     if (!style || !QByteArray(style).startsWith("ISO"))
         exec("SET DateStyle TO ISO");
+}
+
+void PgLink::followEncoding()
+{
+    if (m_encoding && m_encoding->name() == PQparameterStatus(m_connection, "client_encoding"))
+        return;
+    m_encoding = pgClientEncoding(m_connection);
+    if (m_encoding->known())
+        return;
+    exec("SET client_encoding TO 'UTF8'");
+    m_encoding = pgClientEncoding(m_connection);
 }
 
 QByteArray PgLink::nextCursorName()

@@ -29,6 +29,7 @@
 
 #include "engine/servercall.h"
 #include "engine/postgres/cancel.h"
+#include "engine/postgres/encoding.h"
 #include "engine/postgres/results.h"
 #include "core/timing.h"
 #include "engine/workcheck.h"
@@ -65,15 +66,21 @@ public:
     // as closed.
     bool usable();
 
+    // What a command asks of the server: work of the user's (a statement),
+    // or only an answer, which a server gives at once (a Parse, a BEGIN).
+    // Through a pooler, a wait for the answer to the latter is a wait for a
+    // free server connection, and is told as such (WorkStage::AwaitingServer).
+    enum class Asks { Work, Answer };
+
     // Runs one or more commands; returns the last one's result or raises its
     // failure (the first failure of several commands).
-    PgResult exec(const QByteArray& sql);
+    PgResult exec(const QByteArray& sql, Asks asks = Asks::Work);
 
     // Sends the command sender makes (a PQsend... call) and takes all its
     // results: the last completed one, or raises the first failure. With
     // onRow, rows come one by one (single-row mode) to onRow. A stop cancels
     // the command and raises EStopped.
-    PgResult command(const Sender& sender, const PgRowSink& onRow = {});
+    PgResult command(const Sender& sender, const PgRowSink& onRow = {}, Asks asks = Asks::Work);
 
     // A command whose rows are read row by row: sendRows sends it, takeRows
     // takes its results. rowsBefore: the rows of the result taken before it.
@@ -118,6 +125,27 @@ public:
     // DateStyle (the server tells each change): the fields read dates in ISO
     // form only. Called before each statement.
     void keepIsoDates();
+
+    // Whether the connection goes through a connection pooler (pgbouncer,
+    // pgpool-II) rather than to a server's own backend: the process id in
+    // the cancel key it gave is no process's (a pooler makes its own keys),
+    // or differs from the backend's own (noteBackend). A stop is then waited
+    // for up to kPooledStopCapMs: a pooler passes a cancel on late, or drops
+    // it while the statement waits for a free server connection. Esc again
+    // (WorkCheck::letGo) ends any wait for a stop's answer at once, letting
+    // the connection go.
+    bool pooled() const { return m_pooled; }
+    void noteBackend(qint64 backendPid);
+    static constexpr int kPooledStopCapMs = timing::kPooledStopWithinMs;
+    static constexpr int kMostProcessId = 1 << 22;
+
+    // The session's client encoding, as the server last told it. One the
+    // program cannot read (SQL_ASCII, which gives stored bytes as they are,
+    // or one without a converter here) is changed to UTF8, in which the
+    // server checks and converts every text it sends. Called before each
+    // statement, since a statement may set another.
+    void followEncoding();
+    const std::shared_ptr<const PgEncoding>& encoding() const { return m_encoding; }
 
     // A cursor name not used before on this connection.
     QByteArray nextCursorName();
@@ -173,7 +201,8 @@ private:
     // two rows); or let it end, for kStopCapMs at most, before cancelling it,
     // telling the stop through stopAsked.
     enum class OnStop { Cancel, LeaveRows, LetEnd };
-    PgResult take(const PgRowSink& onRow, qint64 rowsBefore, OnStop onStop, bool* stopAsked = nullptr);
+    PgResult take(const PgRowSink& onRow, qint64 rowsBefore, OnStop onStop, bool* stopAsked = nullptr,
+                  WorkStage stage = WorkStage::Running);
     PgResult stopCommand(const PgRowSink& onRow);
     PgResult outcome();
     void endNextCommandOwner();
@@ -189,4 +218,6 @@ private:
     // arrives after its command ended would stop the next.
     std::optional<PgCancelRequest> m_cancel;
     std::function<void()> m_nextCommandOwner;
+    std::shared_ptr<const PgEncoding> m_encoding;
+    bool m_pooled = false;
 };

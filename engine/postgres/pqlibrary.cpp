@@ -71,6 +71,7 @@ VELMORA_PQ(const char*, PQparameterStatus, (const PGconn* conn, const char* para
 VELMORA_PQ(int, PQlibVersion, (void), ())
 VELMORA_PQ(int, PQsocket, (const PGconn* conn), (conn))
 VELMORA_PQ(int, PQserverVersion, (const PGconn* conn), (conn))
+VELMORA_PQ(int, PQbackendPID, (const PGconn* conn), (conn))
 VELMORA_PQ(int, PQconnectionNeedsPassword, (const PGconn* conn), (conn))
 VELMORA_PQ(int, PQconnectionUsedPassword, (const PGconn* conn), (conn))
 VELMORA_PQ(PQnoticeProcessor, PQsetNoticeProcessor, (PGconn* conn, PQnoticeProcessor proc, void* arg),

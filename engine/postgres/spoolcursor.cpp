@@ -38,7 +38,7 @@ void spoolPgRow(RowSpool& spool, const PGresult* result, int row, const std::vec
             continue;
         }
         const PgColumn& column = columns[size_t(c)];
-        if (column.reading == PgColumn::Reading::Text) {
+        if (column.reading == PgColumn::Reading::Text && !column.encoding) {
             // As pgValue gives it, straight from libpq's buffer: a large
             // result's text is not copied twice.
             spool.addText(PQgetvalue(result, row, c), PQgetlength(result, row, c));

@@ -89,19 +89,29 @@ void PgStatement::runWithoutRows()
 // locks end with it.
 std::unique_ptr<Cursor> PgStatement::declareCursor()
 {
-    const PgCursorTransaction transaction(PQtransactionStatus(m_link->handle()) == PQTRANS_IDLE);
+    PgCursorTransaction transaction(PQtransactionStatus(m_link->handle()) == PQTRANS_IDLE);
     const QByteArray query = bareStatement(m_text, m_dialect);
     const PgResult opened =
         m_link->exec(transaction.begin()
                      + "; SELECT pg_catalog.current_setting('temp_file_limit'), "
-                       "pg_catalog.pg_size_bytes(pg_catalog.current_setting('work_mem'))");
+                       "pg_catalog.pg_size_bytes(pg_catalog.current_setting('work_mem')), pg_catalog.pg_backend_pid(), "
+                       "pg_catalog.pg_is_in_recovery()",
+                     PgLink::Asks::Answer);
     const qint64 workMem = QByteArray(PQgetvalue(opened.get(), 0, 1)).toLongLong();
+    m_link->noteBackend(QByteArray(PQgetvalue(opened.get(), 0, 2)).toLongLong());
+    if (transaction.own() && QByteArray(PQgetvalue(opened.get(), 0, 3)) == "t")
+        transaction = PgCursorTransaction::held();
     const QByteArray undo = transaction.undo();
     const QByteArray name = m_link->nextCursorName();
     bool kept = QByteArray(PQgetvalue(opened.get(), 0, 0)) == "-1";
     try {
-        if (kept && !declareKept(name, query, transaction))
+        if (transaction.isHeld()) {
+            // The commit makes every row and keeps it for the cursor.
+            kept = true;
+            m_link->exec("DECLARE " + name + " INSENSITIVE SCROLL CURSOR WITH HOLD FOR " + query);
+        } else if (kept && !declareKept(name, query, transaction)) {
             kept = false;
+        }
         if (!kept)
             m_link->exec("DECLARE " + name + " INSENSITIVE NO SCROLL CURSOR FOR " + query);
         const PgResult locking = m_link->exec(kLockingClauseAsked);

@@ -463,6 +463,9 @@ void tst_longwork::stripTexts_data()
                                 << QStringLiteral("Соединение с сервером… 0:00") + esc;
     QTest::newRow("running") << WorkStage::Running << qint64(0) << qint64(61999) << false
                              << QStringLiteral("Выполнение запроса… 1:01") + esc;
+    // Behind a connection pooler whose server connections are all taken.
+    QTest::newRow("awaiting a server") << WorkStage::AwaitingServer << qint64(0) << qint64(4200) << false
+                                       << QStringLiteral("Ожидание свободного соединения пула с сервером… 0:04") + esc;
     QTest::newRow("reading, no row yet") << WorkStage::Reading << qint64(0) << qint64(2000) << false
                                          << QStringLiteral("Чтение строк… 0:02") + esc;
     // Thousands grouped as the window's language writes them (a no-break space).

@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QTest>
 #include <QTimeZone>
+#include <ctime>
 #include <clocale>
 
 Q_DECLARE_METATYPE(FieldKind)
@@ -45,6 +46,7 @@ private slots:
     void kinds();
     void realsWhateverTheLocale_data();
     void realsWhateverTheLocale();
+    void timestampWithZoneInLocalTime_data();
     void timestampWithZoneInLocalTime();
     void datesWhateverTheDateStyle_data();
     void datesWhateverTheDateStyle();
@@ -318,17 +320,36 @@ void tst_pgdriver::realsWhateverTheLocale()
     QCOMPARE(values.join(u','), QStringLiteral("real 1.5,real 1e+20,real -0.000125,real 9.9999999999999694e-311,real -inf"));
 }
 
+void tst_pgdriver::timestampWithZoneInLocalTime_data()
+{
+    QTest::addColumn<QByteArray>("desktopZone");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("Auckland") << QByteArray("Pacific/Auckland") << QStringLiteral("text 2024-06-02 00:00:00.5");
+    QTest::newRow("New York") << QByteArray("America/New_York") << QStringLiteral("text 2024-06-01 08:00:00.5");
+    QTest::newRow("UTC") << QByteArray("UTC") << QStringLiteral("text 2024-06-01 12:00:00.5");
+}
+
 void tst_pgdriver::timestampWithZoneInLocalTime()
 {
     // The same moment as the desktop's clock shows it, whatever the server's zone.
+    QFETCH(QByteArray, desktopZone);
+    QFETCH(QString, shown);
+    const QByteArray zoneBefore = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", desktopZone);
+    tzset();
     exec("SET TimeZone TO 'Asia/Kathmandu'");
     auto cursor = select("SELECT CAST('2024-06-01 12:00:00.5+00' AS timestamptz)");
     QCOMPARE(cursor->columns().at(0).kind, FieldKind::SQLTimeStamp);
     std::vector<Row> rows;
     cursor->fetch(0, 1, rows);
-    const QDateTime utc(QDate(2024, 6, 1), QTime(12, 0), QTimeZone::utc());
-    QCOMPARE(shown(rows.at(0).at(0)),
-             QStringLiteral("text ") + utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + ".5");
+    const QString cell = ::shown(rows.at(0).at(0));
+    if (hadZone)
+        qputenv("TZ", zoneBefore);
+    else
+        qunsetenv("TZ");
+    tzset();
+    QCOMPARE(cell, shown);
 }
 
 void tst_pgdriver::datesWhateverTheDateStyle_data()

@@ -26,6 +26,7 @@ private slots:
     void lockingQueriesHoldNoLocks();
     void rowsOfAChangedTableFail_data();
     void rowsOfAChangedTableFail();
+    void lastRowsUnderATempFileLimit_data();
     void lastRowsUnderATempFileLimit();
 
 private:
@@ -40,7 +41,7 @@ void tst_pgqueries::initTestCase()
     if (!pgtest::missing().isEmpty())
         QFAIL(qPrintable(pgtest::missing()));
     QCOMPARE(pgtest::exec("shop",
-                          "DROP TABLE IF EXISTS q_numbers, q_log, q_shape, q_wide CASCADE;"
+                          "DROP TABLE IF EXISTS q_numbers, q_log, q_shape, q_limited CASCADE;"
                           "CREATE TABLE q_numbers AS SELECT n FROM generate_series(1, 50) AS n;"
                           "CREATE VIEW q_locking AS SELECT n FROM q_numbers FOR UPDATE;"
                           "CREATE TABLE q_log(note text)"),
@@ -50,7 +51,7 @@ void tst_pgqueries::initTestCase()
 void tst_pgqueries::cleanupTestCase()
 {
     if (pgtest::missing().isEmpty())
-        pgtest::exec("shop", "DROP TABLE IF EXISTS q_numbers, q_log, q_shape, q_wide CASCADE");
+        pgtest::exec("shop", "DROP TABLE IF EXISTS q_numbers, q_log, q_shape, q_limited CASCADE");
 }
 
 void tst_pgqueries::init()
@@ -221,17 +222,27 @@ void tst_pgqueries::rowsOfAChangedTableFail()
     QCOMPARE(firstIntegers(rows), QStringLiteral("2"));
 }
 
+void tst_pgqueries::lastRowsUnderATempFileLimit_data()
+{
+    QTest::addColumn<QByteArray>("columns");
+    QTest::newRow("wide rows") << QByteArray("g, repeat('x', 50) AS x");
+    // Narrow rows took a FETCH of 100,000 rows, which the server holds whole
+    // before it sends it, and which outgrew 1 MB of temporary file.
+    QTest::newRow("narrow rows") << QByteArray("g");
+}
+
 void tst_pgqueries::lastRowsUnderATempFileLimit()
 {
     // The rows a server keeps for moving to the end go to a temporary file
     // of its own past work_mem; this server allows 1 MB of them, where the
-    // result is about 20 MB. The end used to fail every time ("temporary
-    // file size exceeds temp_file_limit").
-    QCOMPARE(pgtest::exec("shop", "DROP TABLE IF EXISTS q_wide; CREATE TABLE q_wide AS SELECT g, repeat('x', 50) AS "
-                                  "x FROM generate_series(1, 300000) AS g"),
+    // result is several MB. The end used to fail ("temporary file size
+    // exceeds temp_file_limit").
+    QFETCH(QByteArray, columns);
+    QCOMPARE(pgtest::exec("shop", "DROP TABLE IF EXISTS q_limited; CREATE TABLE q_limited AS SELECT " + columns
+                                      + " FROM generate_series(1, 300000) AS g"),
              QString());
     exec("SET temp_file_limit = '1MB'");
-    m_db.statements.push_back(m_db.connection->prepare("SELECT g, x FROM q_wide"));
+    m_db.statements.push_back(m_db.connection->prepare("SELECT * FROM q_limited"));
     std::unique_ptr<Cursor> cursor = m_db.statements.back()->execute();
     std::vector<Row> rows;
     QCOMPARE(cursor->fetch(0, 3, rows), 3);

@@ -165,7 +165,7 @@ void tst_pgstop::readingStoppedBetweenRowsThenContinued_data()
     // Ctrl+End reads a batch of rows into the spool, then moves the server's
     // cursor over the rest in steps: a stop in either.
     QTest::addColumn<qint64>("stopAt");
-    QTest::newRow("reading the batch") << qint64(20000);
+    QTest::newRow("reading the batch") << qint64(5000);
     QTest::newRow("moving to the end") << qint64(200000);
 }
 
@@ -183,7 +183,7 @@ void tst_pgstop::readingStoppedBetweenRowsThenContinued()
     m_check.stopAtRows(stopAt);
     QVERIFY_THROWS_EXCEPTION(EStopped, cursor->fetchLast(5, rows));
     const qint64 readWhenStopped = cursor->rowsReadFromEngine();
-    QVERIFY2(readWhenStopped >= std::min<qint64>(stopAt, 20000) && readWhenStopped < total,
+    QVERIFY2(readWhenStopped >= std::min<qint64>(stopAt, 10000) && readWhenStopped < total,
              qPrintable(QString::number(readWhenStopped)));
     QVERIFY(pgtest::value("shop", "SELECT last_value FROM stop_seq").toLongLong() >= stopAt);
     QVERIFY(m_check.asked(WorkStage::Reading));

@@ -39,6 +39,10 @@ public:
         if (m_atPaint && m_atPaint())
             m_atPaint = nullptr;
     }
+    // Once stopped, lets go of the wait for the stop's answer at the nth
+    // paint from now (1: the next), as a second Esc does.
+    bool letGo() override { return m_stopped && m_letGoAtPaint > 0 && m_paints >= m_letGoAtPaint; }
+    void letGoAtPaint(qint64 n) { m_letGoAtPaint = m_paints + n; }
 
     // Stop at the first question for which condition holds, given the
     // question's stage and rows read.
@@ -121,6 +125,7 @@ private:
         case WorkStage::Connecting: return QStringLiteral("connecting");
         case WorkStage::Running: return QStringLiteral("running");
         case WorkStage::Reading: return QStringLiteral("reading");
+        case WorkStage::AwaitingServer: return QStringLiteral("awaiting a server");
         }
         return {};
     }
@@ -137,6 +142,7 @@ private:
 
     qint64 m_asks = 0;
     qint64 m_paints = 0;
+    qint64 m_letGoAtPaint = 0;
     int m_stages = 0;
     QStringList m_sequence;
     WorkStage m_lastStage = WorkStage::Connecting;
