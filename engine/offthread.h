@@ -4,8 +4,12 @@
 // milliseconds at a time (letting the window paint between waits) and may
 // leave: the call then ends on its own thread, which lets its result go.
 // Everything the call uses belongs to it, so a caller that left, or a
-// program that ended, leaves nothing the thread could touch.
+// program that ended, leaves nothing the thread could touch. Whatever the
+// call fails with stays on its thread until the caller takes it, as an
+// engine failure (raiseThreadFailure).
 #pragma once
+
+#include "engine/threadfailure.h"
 
 #include <atomic>
 #include <chrono>
@@ -45,8 +49,12 @@ public:
             std::unique_lock lock(state->mutex);
             if (state->left) {
                 lock.unlock();
-                if (value && state->release)
-                    state->release(*value);
+                try {
+                    if (value && state->release)
+                        state->release(*value);
+                } catch (...) {
+                    // No one is left to tell.
+                }
                 --offthread::leftRunning();
                 return;
             }
@@ -69,13 +77,17 @@ public:
         return m_state->endedSignal.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_state->ended; });
     }
 
-    // The call's result, or its failure raised again; once it has returned.
+    // The call's result, or its failure raised as an EDBEngineError (out of
+    // memory as "Out of memory"); once it has returned.
     T take()
     {
         std::unique_lock lock(m_state->mutex);
         m_taken = true;
-        if (m_state->failure)
-            std::rethrow_exception(m_state->failure);
+        if (m_state->failure) {
+            const std::exception_ptr failure = m_state->failure;
+            lock.unlock();
+            raiseThreadFailure(failure);
+        }
         return std::move(*m_state->value);
     }
 

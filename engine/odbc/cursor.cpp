@@ -3,6 +3,7 @@
 #include "engine/odbc/error.h"
 #include "engine/odbc/link.h"
 #include "engine/odbc/text.h"
+#include "engine/threadfailure.h"
 
 #include <sqlext.h>
 #include <algorithm>
@@ -441,7 +442,7 @@ void OdbcCursor::readUpTo(qint64 rows)
     if (r.spoolFailure) {
         const std::exception_ptr failure = r.spoolFailure;
         r.spoolFailure = nullptr;
-        std::rethrow_exception(failure);
+        raiseThreadFailure(failure);
     }
     if (r.failed) {
         if (odbcConnectionLost(r.failure))

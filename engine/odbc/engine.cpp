@@ -33,11 +33,18 @@ struct Attempt {
 
     void run()
     {
-        connect();
-        std::fill(password.begin(), password.end(), SQLWCHAR(0));
+        try {
+            connect();
+        } catch (...) {
+            wipe();
+            throw;
+        }
+        wipe();
         if (abandoned)
             release();
     }
+
+    void wipe() { std::fill(password.begin(), password.end(), SQLWCHAR(0)); }   // the password, if any
 
     void connect()
     {
@@ -133,6 +140,15 @@ std::unique_ptr<OdbcConnection> OdbcEngine::connectSource(const QString& alias, 
 {
     if (!m_started)
         start();
+    if (OdbcLink::lettingGo() >= OdbcLink::kMostLettingGo)
+        throw odbcRefusal(sqlstate::kUnableToConnect,
+                          QStringLiteral("The data source \"%1\" is not connected: %2 stopped calls to ODBC drivers "
+                                         "have not returned yet")
+                              .arg(alias)
+                              .arg(OdbcLink::lettingGo()),
+                          QStringLiteral("Their databases did not answer. Each call ends when its driver returns; "
+                                         "until one has, no further connection is made, so that stopped calls do "
+                                         "not pile up. Nothing was run."));
     auto link = std::make_shared<OdbcLink>(alias, &onServerCall, *workCheck);
     auto attempt = std::make_shared<Attempt>();
     if (!odbcNameFits(alias))
@@ -149,7 +165,14 @@ std::unique_ptr<OdbcConnection> OdbcEngine::connectSource(const QString& alias, 
         // and ends on its own.
         OdbcLink::OnStop onStop;
         onStop.capMs = 0;
-        if (link->run([attempt] { attempt->run(); }, WorkStage::Connecting, onStop) != OdbcLink::Outcome::Ended) {
+        OdbcLink::Outcome outcome = OdbcLink::Outcome::Ended;
+        try {
+            outcome = link->run([attempt] { attempt->run(); }, WorkStage::Connecting, onStop);
+        } catch (...) {
+            link->post([attempt] { attempt->release(); });   // the program's own failure there
+            throw;
+        }
+        if (outcome != OdbcLink::Outcome::Ended) {
             attempt->abandoned = true;
             // The connect may have ended meanwhile: then its handles are let go here, on the link's thread.
             link->post([attempt] { attempt->release(); });

@@ -11,10 +11,12 @@
 
 namespace {
 
+// Never destroyed: a driver call left to end on its own thread may still
+// go through the table while the program's statics are torn down.
 EngineLibrary& library()
 {
-    static EngineLibrary odbc(QByteArrayLiteral("libodbc.so.2"));
-    return odbc;
+    static EngineLibrary* odbc = new EngineLibrary(QByteArrayLiteral("libodbc.so.2"));
+    return *odbc;
 }
 
 }  // namespace

@@ -1,24 +1,49 @@
 #include "engine/odbc/link.h"
 
+#include "engine/threadfailure.h"
+
 #include <QElapsedTimer>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <thread>
 
 #include <sqlext.h>
 
+namespace {
+
+std::atomic<int> g_lettingGo{0};
+
+// Set as the program ends (exit's handlers run): a thread left to end on its
+// own then takes no further job, for the driver manager and the drivers may
+// be torn down around it.
+std::atomic<bool> g_programEnding{false};
+
+void watchProgramEnd()
+{
+    static const bool watching = [] {
+        std::atexit([] { g_programEnding = true; });
+        return true;
+    }();
+    (void)watching;
+}
+
+}  // namespace
+
 // What the caller and the thread share: the calls to make, and which have
 // ended. It lives as long as either side.
 struct OdbcLink::Queue {
     std::mutex mutex;
     std::condition_variable work;     // a job was given, or the thread is to end
-    std::condition_variable ended;    // a job has ended
+    std::condition_variable ended;    // a job has ended, or the thread has
     std::deque<Job> jobs;
     quint64 given = 0;                // jobs given so far
     quint64 done = 0;                 // jobs ended so far
     bool finish = false;              // end the thread once the jobs are done
+    bool exited = false;              // the thread has taken its last job
+    bool leftAlone = false;           // the link is gone and no longer waits for the thread
     std::thread thread;
 
     void serve()
@@ -26,23 +51,37 @@ struct OdbcLink::Queue {
         std::unique_lock lock(mutex);
         for (;;) {
             work.wait(lock, [this] { return finish || !jobs.empty(); });
-            if (jobs.empty())
-                return;
+            if (jobs.empty() || (leftAlone && g_programEnding))
+                break;
             Job job = std::move(jobs.front());
             jobs.pop_front();
             lock.unlock();
-            job();
+            try {
+                job();
+            } catch (...) {
+                // A job given with post() has no one to tell; run() wraps its own.
+            }
             job = nullptr;   // what it shares is let go before the caller learns it ended
             lock.lock();
             ++done;
             ended.notify_all();
         }
+        exited = true;
+        if (leftAlone)
+            --g_lettingGo;
+        ended.notify_all();
     }
 };
+
+int OdbcLink::lettingGo()
+{
+    return g_lettingGo.load();
+}
 
 OdbcLink::OdbcLink(QString alias, const std::function<void(bool)>* report, WorkCheck& check)
     : m_alias(std::move(alias)), m_report(report), m_check(check), m_queue(std::make_shared<Queue>())
 {
+    watchProgramEnd();
     m_queue->thread = std::thread([queue = m_queue] { queue->serve(); });
 }
 
@@ -51,24 +90,34 @@ OdbcLink::~OdbcLink()
     const SQLHENV environment = this->environment;
     const SQLHDBC connection = this->connection;
     const bool connected = this->connected;
-    post([=] {
-        if (connected)
-            SQLDisconnect(connection);
-        if (connection)
-            SQLFreeHandle(SQL_HANDLE_DBC, connection);
-        if (environment)
-            SQLFreeHandle(SQL_HANDLE_ENV, environment);
-    });
-    {
-        std::lock_guard lock(m_queue->mutex);
-        m_queue->finish = true;
+    try {
+        post([=] {
+            if (connected)
+                SQLDisconnect(connection);
+            if (connection)
+                SQLFreeHandle(SQL_HANDLE_DBC, connection);
+            if (environment)
+                SQLFreeHandle(SQL_HANDLE_ENV, environment);
+        });
+    } catch (...) {
+        // No memory to give the job: the handles are left to the program's end.
     }
+    std::unique_lock lock(m_queue->mutex);
+    m_queue->finish = true;
     m_queue->work.notify_one();
-    // A call let go may still be inside the driver: the thread ends after it.
-    if (m_lost)
-        m_queue->thread.detach();
-    else
+    // A call let go is still inside the driver; any other is awaited for as
+    // long as a stop may take.
+    if (!m_lost)
+        m_queue->ended.wait_for(lock, std::chrono::milliseconds(kStopCapMs), [this] { return m_queue->exited; });
+    if (m_queue->exited) {
+        lock.unlock();
         m_queue->thread.join();
+        return;
+    }
+    m_queue->leftAlone = true;
+    ++g_lettingGo;
+    lock.unlock();
+    m_queue->thread.detach();
 }
 
 void OdbcLink::post(Job job)
@@ -83,10 +132,19 @@ void OdbcLink::post(Job job)
 
 OdbcLink::Outcome OdbcLink::run(Job job, WorkStage stage, const OnStop& onStop, const std::atomic<qint64>* rows)
 {
+    // What the job failed with, kept for the caller; the job owns it, so a
+    // job let go keeps it to itself.
+    auto failure = std::make_shared<std::exception_ptr>();
     quint64 ticket = 0;
     {
         std::lock_guard lock(m_queue->mutex);
-        m_queue->jobs.push_back(std::move(job));
+        m_queue->jobs.push_back([job = std::move(job), failure] {
+            try {
+                job();
+            } catch (...) {
+                *failure = std::current_exception();
+            }
+        });
         ticket = ++m_queue->given;
     }
     m_queue->work.notify_one();
@@ -96,8 +154,12 @@ OdbcLink::Outcome OdbcLink::run(Job job, WorkStage stage, const OnStop& onStop, 
         {
             std::unique_lock lock(m_queue->mutex);
             if (m_queue->ended.wait_for(lock, std::chrono::milliseconds(kPollMs),
-                                        [&] { return m_queue->done >= ticket; }))
+                                        [&] { return m_queue->done >= ticket; })) {
+                lock.unlock();
+                if (*failure)
+                    raiseThreadFailure(*failure);
                 return sinceStop.isValid() ? Outcome::EndedStopped : Outcome::Ended;
+            }
         }
         const qint64 read = rows ? rows->load(std::memory_order_relaxed) : 0;
         if (sinceStop.isValid()) {

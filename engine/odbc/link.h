@@ -16,6 +16,16 @@
 // thread frees the connection's handles when the call has ended on its own.
 // So a call must own, or share, everything it touches (buffers, the spool):
 // nothing on the caller's stack.
+//
+// Whatever a call fails with stays on the thread: run() raises it on the
+// caller's as an EDBEngineError (a shortage of memory as "Out of memory"),
+// and a failure of a job given with post() is dropped.
+//
+// The link's end waits for its thread's last calls (the disconnect) at most
+// kStopCapMs: a driver that does not return by then keeps the thread, which
+// ends when the call returns, and nothing holds the program on its way out.
+// Such threads are counted (lettingGo); once the program is ending, a thread
+// left so makes no further call into the driver manager.
 #pragma once
 
 #include "engine/servercall.h"
@@ -54,7 +64,8 @@ public:
     OdbcLink& operator=(const OdbcLink&) = delete;
 
     // Runs job on the link's thread and waits for it, asking the WorkCheck
-    // with stage and the rows that *rows counts (none without it).
+    // with stage and the rows that *rows counts (none without it). What the
+    // job failed with is raised here (raiseThreadFailure) when it ended.
     Outcome run(Job job, WorkStage stage, const OnStop& onStop, const std::atomic<qint64>* rows = nullptr);
 
     // Gives job to the thread without waiting for it (freeing a statement).
@@ -89,6 +100,12 @@ public:
     static constexpr int kPollMs = timing::kWorkPaceMs;
     static constexpr int kStopCapMs = timing::kStopWithinMs;
     static constexpr int kStopGraceMs = kStopCapMs / 2;
+
+    // Threads of links that are gone, whose driver had not returned from a
+    // call when they went: each ends when its call returns. At most
+    // kMostLettingGo: a connect beyond that is refused until one has ended.
+    static int lettingGo();
+    static constexpr int kMostLettingGo = 8;
 
 private:
     struct Queue;

@@ -92,8 +92,15 @@ std::unique_ptr<Cursor> OdbcStatement::execute()
     execution->text = odbcWide(m_text);
     // A stop before the statement is sent: nothing runs.
     const SQLHDBC connection = m_link->connection;
-    if (m_link->run([execution, connection] { execution->allocate(connection); }, WorkStage::Running, {})
-        == OdbcLink::Outcome::LetGo)
+    OdbcLink::Outcome allocated = OdbcLink::Outcome::Ended;
+    try {
+        allocated = m_link->run([execution, connection] { execution->allocate(connection); }, WorkStage::Running, {});
+    } catch (...) {
+        if (execution->statement != SQL_NULL_HSTMT)
+            m_link->post([statement = execution->statement] { SQLFreeHandle(SQL_HANDLE_STMT, statement); });
+        throw;
+    }
+    if (allocated == OdbcLink::Outcome::LetGo)
         throw odbcStoppedUnanswered();
     if (execution->failed)
         throw odbcError(execution->failure, execution->failedCall);
@@ -107,7 +114,13 @@ std::unique_ptr<Cursor> OdbcStatement::execute()
     }
     OdbcLink::OnStop onStop;
     onStop.now = [statement] { SQLCancel(statement); };
-    const OdbcLink::Outcome outcome = m_link->run([execution] { execution->run(); }, WorkStage::Running, onStop);
+    OdbcLink::Outcome outcome = OdbcLink::Outcome::Ended;
+    try {
+        outcome = m_link->run([execution] { execution->run(); }, WorkStage::Running, onStop);
+    } catch (...) {
+        freeStatement();   // the program's own failure there (out of memory)
+        throw;
+    }
     if (outcome == OdbcLink::Outcome::LetGo) {
         freeStatement();
         throw odbcStoppedUnanswered();

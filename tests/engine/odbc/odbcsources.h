@@ -19,6 +19,8 @@
 
 #include "tests/support/faults/silentport.h"
 
+#include <optional>
+
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -80,13 +82,15 @@ public:
                              "[velmora_odbc_silent]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=%3\n"
                              "Database=shop\n")
                   .arg(server, m_sqliteFile)
-                  .arg(m_silent.port()));
+                  .arg(m_silent->port()));
         qputenv("ODBCSYSINI", folder.toUtf8());
         qputenv("ODBCINI", (folder + QStringLiteral("/odbc.ini")).toUtf8());
     }
 
     const QString& sqliteFile() const { return m_sqliteFile; }
     QString folder() const { return m_dir.path(); }
+    // Closes the silent port: the connects waiting there are reset.
+    void closeSilentPort() { m_silent.reset(); }
 
 private:
     void write(const QString& name, const QString& text)
@@ -98,7 +102,7 @@ private:
 
     QTemporaryDir m_dir;
     QString m_sqliteFile;
-    SilentPort m_silent;
+    std::optional<SilentPort> m_silent{std::in_place};
 };
 
 }  // namespace odbctest
