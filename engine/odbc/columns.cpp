@@ -93,7 +93,7 @@ OdbcColumn odbcColumn(const QString& name, const QByteArray& typeName, SQLSMALLI
         break;
     case SQL_TYPE_TIME:
     case SQL_TIME:
-        set(c, FieldKind::Time, Reading::Time, sizeof(SQL_TIME_STRUCT));
+        set(c, FieldKind::Time, Reading::Time, kOdbcTimeTextBytes);
         break;
     case SQL_TYPE_TIMESTAMP:
     case SQL_TIMESTAMP:
@@ -124,7 +124,7 @@ SQLSMALLINT odbcCType(OdbcColumn::Reading reading)
     case Reading::Text: return SQL_C_WCHAR;
     case Reading::Bytes: return SQL_C_BINARY;
     case Reading::Date: return SQL_C_TYPE_DATE;
-    case Reading::Time: return SQL_C_TYPE_TIME;
+    case Reading::Time: return SQL_C_CHAR;
     case Reading::Timestamp: return SQL_C_TYPE_TIMESTAMP;
     case Reading::Skip: break;
     }

@@ -19,7 +19,7 @@ struct OdbcColumn {
         Text,      // SQL_C_WCHAR, to UTF-8
         Bytes,     // SQL_C_BINARY
         Date,      // SQL_C_TYPE_DATE, as "YYYY-MM-DD"
-        Time,      // SQL_C_TYPE_TIME, as "HH:MM:SS"
+        Time,      // SQL_C_CHAR, the driver's "HH:MM:SS[.fraction]" (a time structure has no fraction)
         Timestamp, // SQL_C_TYPE_TIMESTAMP, as "YYYY-MM-DD HH:MM:SS[.fraction]"
     };
 
@@ -38,6 +38,9 @@ struct OdbcColumn {
 // longer or unsized values are read in pieces.
 inline constexpr SQLULEN kOdbcBoundTextChars = 2000;
 inline constexpr SQLULEN kOdbcBoundBytes = 8000;
+// The characters of a time of day a driver gives, terminator included: a
+// fraction of up to nine digits and room for a driver's own form.
+inline constexpr SQLLEN kOdbcTimeTextBytes = 40;
 
 // The column as described: its kind and how it is read. Types without a
 // field kind (intervals, driver-specific types) are Skip, with kind Unknown.

@@ -28,6 +28,25 @@ QByteArray dateText(const SQL_DATE_STRUCT& d)
     return QByteArray::number(d.year).rightJustified(4, '0') + '-' + twoDigits(d.month) + '-' + twoDigits(d.day);
 }
 
+// A time of day as the driver wrote it, its fraction without trailing
+// zeros as the databases write it ("23:59:59.500" as "23:59:59.5"); any
+// other form as given.
+QByteArray timeOfDay(const char* p, qsizetype n)
+{
+    QByteArray text(p, n);
+    const qsizetype point = text.indexOf('.');
+    if (point < 0)
+        return text;
+    qsizetype end = text.size();
+    while (end > point + 1 && text[end - 1] == '0')
+        --end;
+    for (qsizetype i = point + 1; i < end; ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return text;
+    text.truncate(end == point + 1 ? point : end);
+    return text;
+}
+
 QByteArray timeText(int hour, int minute, int second)
 {
     return twoDigits(hour) + ':' + twoDigits(minute) + ':' + twoDigits(second);
@@ -134,7 +153,8 @@ struct OdbcReading {
         const SQLLEN indicator = indicators[c][r];
         if (indicator == SQL_NULL_DATA)
             return false;
-        const bool terminated = column.reading == Reading::Text || column.reading == Reading::Exact;
+        const bool terminated = column.reading == Reading::Text || column.reading == Reading::Exact
+                                || column.reading == Reading::Time;
         return indicator == SQL_NO_TOTAL || indicator > column.boundBytes || (terminated && indicator == column.boundBytes);
     }
 
@@ -189,12 +209,9 @@ struct OdbcReading {
             scratch = dateText(d);
             break;
         }
-        case Reading::Time: {
-            SQL_TIME_STRUCT t;
-            std::memcpy(&t, p, sizeof t);
-            scratch = timeText(t.hour, t.minute, t.second);
+        case Reading::Time:
+            scratch = timeOfDay(p, indicator);
             break;
-        }
         case Reading::Timestamp: {
             SQL_TIMESTAMP_STRUCT t;
             std::memcpy(&t, p, sizeof t);
@@ -220,11 +237,14 @@ struct OdbcReading {
         const bool pieces = column.reading == Reading::Text || column.reading == Reading::Bytes
                             || column.reading == Reading::Exact;
         if (!pieces) {
-            char fixed[sizeof(SQL_TIMESTAMP_STRUCT)] = {};
+            char fixed[std::max<size_t>(sizeof(SQL_TIMESTAMP_STRUCT), kOdbcTimeTextBytes)] = {};
             SQLLEN indicator = 0;
             const SQLRETURN rc = SQLGetData(statement, number, type, fixed, sizeof fixed, &indicator);
             if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
                 return false;
+            if (column.reading == Reading::Time && indicator != SQL_NULL_DATA
+                && (indicator == SQL_NO_TOTAL || indicator >= SQLLEN(sizeof fixed)))
+                throw truncated(column);
             if (indicator == SQL_NULL_DATA)
                 sink.addNull();
             else

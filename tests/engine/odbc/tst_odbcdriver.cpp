@@ -170,6 +170,11 @@ void tst_odbcdriver::kinds_data()
     QTest::newRow("pg text") << pg << QByteArray("SELECT CAST('abc' AS text)") << FieldKind::String << 0 << "text abc";
     QTest::newRow("pg date") << pg << QByteArray("SELECT DATE '2024-02-29'") << FieldKind::Date << 0 << "text 2024-02-29";
     QTest::newRow("pg time") << pg << QByteArray("SELECT TIME '23:59:58'") << FieldKind::Time << 0 << "text 23:59:58";
+    // A time structure has no fraction: the driver's text keeps it.
+    QTest::newRow("pg time with a fraction") << pg << QByteArray("SELECT TIME '23:59:59.5'") << FieldKind::Time << 0
+                                             << "text 23:59:59.5";
+    QTest::newRow("pg time, microseconds") << pg << QByteArray("SELECT TIME '00:00:00.000001'") << FieldKind::Time << 0
+                                           << "text 00:00:00.000001";
     QTest::newRow("pg timestamp") << pg << QByteArray("SELECT TIMESTAMP '2024-01-02 03:04:05.125'") << FieldKind::SQLTimeStamp
                                   << 0 << "text 2024-01-02 03:04:05.125";
     QTest::newRow("pg bytea") << pg << QByteArray("SELECT CAST('\\x00ff10' AS bytea)") << FieldKind::Blob << 0 << "blob 00ff10";
@@ -181,6 +186,8 @@ void tst_odbcdriver::kinds_data()
     QTest::newRow("sqlite varchar") << lite << QByteArray("SELECT v FROM kinds") << FieldKind::String << 10 << "text ж€𝄞";
     QTest::newRow("sqlite text") << lite << QByteArray("SELECT t FROM kinds") << FieldKind::String << 0 << "text long text";
     QTest::newRow("sqlite date") << lite << QByteArray("SELECT dt FROM kinds") << FieldKind::Date << 0 << "text 2024-01-02";
+    QTest::newRow("sqlite time with a fraction") << lite << QByteArray("SELECT tm FROM kinds") << FieldKind::Time << 0
+                                                 << "text 12:34:56.75";
     QTest::newRow("sqlite timestamp") << lite << QByteArray("SELECT ts FROM kinds") << FieldKind::SQLTimeStamp << 0
                                       << "text 2024-01-02 03:04:05";
     QTest::newRow("sqlite blob") << lite << QByteArray("SELECT bl FROM kinds") << FieldKind::Bytes << 255 << "blob 0102ff";
@@ -196,9 +203,9 @@ void tst_odbcdriver::kinds()
     QFETCH(QString, value);
     if (source == kSqlite && !m_sqlite) {
         select(kSqlite, "CREATE TABLE kinds(i INTEGER, b BIGINT, d DOUBLE, v VARCHAR(10), t TEXT, dt DATE, "
-                        "ts TIMESTAMP, bl BLOB, n INTEGER)");
+                        "ts TIMESTAMP, bl BLOB, n INTEGER, tm TIME)");
         select(kSqlite, "INSERT INTO kinds VALUES (42, 9007199254740993, 2.5, 'ж€' || char(119070), 'long text', '2024-01-02', "
-                        "'2024-01-02 03:04:05', x'0102ff', NULL)");
+                        "'2024-01-02 03:04:05', x'0102ff', NULL, '12:34:56.75')");
     }
     const auto cursor = select(source, sql);
     QVERIFY(cursor);
