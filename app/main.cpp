@@ -9,6 +9,8 @@
 #include "platform/application.h"
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 int main(int, char** argv)
 {
@@ -18,7 +20,7 @@ int main(int, char** argv)
     // The window's outer size and its fixed margins are pixels; a screen of
     // another resolution scales the controls through the font's height alone.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    return RunProgram(argv[0], [] {
+    const int code = RunProgram(argv[0], [] {
         Application->Initialize();
         InstallSessionEngines({makeStandardEngine, makeServerEngine});
         InstallScreenSessionUser();
@@ -26,4 +28,14 @@ int main(int, char** argv)
         Application->CreateForm(Form1);
         Application->Run();
     });
+    // The session's connections close before the program's statics go (each
+    // waits on its server for as long as a stop may take). A library call
+    // still under way after that keeps its libraries: the program ends
+    // without running their finalizers beside it.
+    ReplaceDefaultSession(nullptr);
+    if (callsLeftRunning()) {
+        std::fflush(nullptr);
+        std::quick_exit(code);
+    }
+    return code;
 }

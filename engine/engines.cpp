@@ -6,6 +6,8 @@
 #include "engine/sqlite/engine.h"
 #include "engine/mariadb/engine.h"
 #include "engine/odbc/engine.h"
+#include "engine/odbc/link.h"
+#include "engine/offthread.h"
 
 std::unique_ptr<Engine> makeStandardEngine()
 {
@@ -18,4 +20,9 @@ std::unique_ptr<ServerEngine> makeServerEngine()
     // ODBC data sources of other drivers (serverrouter.h).
     return std::make_unique<ServerRouter>(std::make_unique<PgEngine>(), std::make_unique<MariaEngine>(),
                                           std::make_unique<OdbcEngine>());
+}
+
+bool callsLeftRunning()
+{
+    return OdbcLink::lettingGo() > 0 || offthread::leftRunning() > 0;
 }

@@ -9,3 +9,8 @@
 
 std::unique_ptr<Engine> makeStandardEngine();
 std::unique_ptr<ServerEngine> makeServerEngine();
+
+// Whether a library call some engine let go (a connect or a driver call that
+// did not answer a stop) is still under way on a thread of its own. The
+// program then ends without tearing its libraries down around that thread.
+bool callsLeftRunning();

@@ -6,6 +6,7 @@
 #include "engine/engineerror.h"
 #include "engine/odbc/connection.h"
 #include "engine/odbc/engine.h"
+#include "engine/odbc/link.h"
 #include "core/codepage.h"
 #include "tests/engine/odbc/odbcsources.h"
 #include "tests/pgtestserver.h"
@@ -24,6 +25,7 @@ class tst_odbcstop : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -53,6 +55,15 @@ void tst_odbcstop::initTestCase()
         QFAIL(qPrintable(odbctest::missingDrivers()));
     m_sources = std::make_unique<odbctest::Sources>();
     m_engine.workCheck = &m_check;
+}
+
+// Calls let go end before the test does: the drivers' own finalizers run at
+// exit, and must not run beside a thread still inside the driver.
+void tst_odbcstop::cleanupTestCase()
+{
+    if (m_sources)
+        m_sources->closeSilentPort();
+    QTRY_COMPARE_WITH_TIMEOUT(OdbcLink::lettingGo(), 0, 60000);
 }
 
 void tst_odbcstop::init()
