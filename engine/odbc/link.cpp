@@ -73,6 +73,33 @@ struct OdbcLink::Queue {
     }
 };
 
+OdbcLink::State OdbcLink::state() const
+{
+    if (m_lost)
+        return State::Lost;
+    return m_calling ? State::Calling : State::Ready;
+}
+
+bool OdbcLink::invariantsHold() const
+{
+    std::lock_guard lock(m_queue->mutex);
+    const bool queueSound = m_queue->thread.joinable() && !m_queue->finish && !m_queue->exited
+                            && m_queue->done <= m_queue->given;
+    const bool handlesSound = (!connected || connection != SQL_NULL_HDBC)
+                              && (connection == SQL_NULL_HDBC || environment != SQL_NULL_HENV);
+    if (!queueSound || !handlesSound)
+        return false;
+    switch (state()) {
+    case State::Ready:
+        return m_queue->done >= m_lastCall;
+    case State::Calling:
+        return m_queue->given >= m_lastCall;
+    case State::Lost:
+        return !m_calling;
+    }
+    return false;
+}
+
 int OdbcLink::lettingGo()
 {
     return g_lettingGo.load();
@@ -122,16 +149,20 @@ OdbcLink::~OdbcLink()
 
 void OdbcLink::post(Job job)
 {
+    Q_ASSERT(invariantsHold());
     {
         std::lock_guard lock(m_queue->mutex);
         m_queue->jobs.push_back(std::move(job));
         ++m_queue->given;
     }
     m_queue->work.notify_one();
+    Q_ASSERT(invariantsHold());
 }
 
 OdbcLink::Outcome OdbcLink::run(Job job, WorkStage stage, const OnStop& onStop, const std::atomic<qint64>* rows)
 {
+    Q_ASSERT(invariantsHold());
+    Q_ASSERT(state() == State::Ready);
     // What the job failed with, kept for the caller; the job owns it, so a
     // job let go keeps it to itself.
     auto failure = std::make_shared<std::exception_ptr>();
@@ -147,6 +178,13 @@ OdbcLink::Outcome OdbcLink::run(Job job, WorkStage stage, const OnStop& onStop, 
         });
         ticket = ++m_queue->given;
     }
+    m_lastCall = ticket;
+    m_calling = true;
+    // Out of Calling however run() leaves, a failure of the check's included.
+    struct EndCall {
+        bool& calling;
+        ~EndCall() { calling = false; }
+    } endCall{m_calling};
     m_queue->work.notify_one();
     QElapsedTimer sinceStop;
     bool lateDone = false;
@@ -156,6 +194,8 @@ OdbcLink::Outcome OdbcLink::run(Job job, WorkStage stage, const OnStop& onStop, 
             if (m_queue->ended.wait_for(lock, std::chrono::milliseconds(kPollMs),
                                         [&] { return m_queue->done >= ticket; })) {
                 lock.unlock();
+                m_calling = false;
+                Q_ASSERT(invariantsHold());
                 if (*failure)
                     raiseThreadFailure(*failure);
                 return sinceStop.isValid() ? Outcome::EndedStopped : Outcome::Ended;
@@ -177,6 +217,8 @@ OdbcLink::Outcome OdbcLink::run(Job job, WorkStage stage, const OnStop& onStop, 
         }
         if (sinceStop.elapsed() >= onStop.capMs) {
             m_lost = true;
+            m_calling = false;
+            Q_ASSERT(invariantsHold());
             return Outcome::LetGo;
         }
     }

@@ -40,9 +40,34 @@
 #include <memory>
 
 
+// Its states (state()), each a reading of its fields:
+//
+//            run()                 the job ends (or fails: raised to the caller)
+//   Ready ----------> Calling ---------------------------------------------> Ready
+//     |                  | a stop the driver does not answer within the cap
+//     |                  v
+//     `------------->  Lost: for good; no call is run, post() still frees handles
+//      the driver says the connection is gone (setLost)
+//
+//   Ready or Lost -- the link ends --> its thread joined once its last jobs are
+//   done (within kStopCapMs unless Lost), or left alone, counted in
+//   lettingGo, to end when its call returns.
+//
+// Invariants: the thread runs while the link lives; jobs end in the order
+// given, each once; a connected connection has its handles, a connection
+// its environment; Calling only while usable; in Ready every call run()
+// gave has ended.
 class OdbcLink {
 public:
     using Job = std::function<void()>;
+
+    enum class State {
+        Ready,     // no call of run() under way
+        Calling,   // run() waits for its job
+        Lost,      // a call let go, or the connection gone: nothing more is run
+    };
+    State state() const;
+    bool invariantsHold() const;
 
     // What a stop asked during a call does.
     struct OnStop {
@@ -115,4 +140,6 @@ private:
     WorkCheck& m_check;
     std::shared_ptr<Queue> m_queue;
     bool m_lost = false;
+    bool m_calling = false;       // inside run()
+    quint64 m_lastCall = 0;       // the ticket of run()'s last job
 };
