@@ -64,6 +64,56 @@ QByteArray fractionText(SQLUINTEGER nanoseconds)
     return '.' + digits;
 }
 
+// The fast forms of dates and times, written in place: a result of
+// timestamps formats millions of them, and the forms above make a
+// temporary of every part.
+
+// n as `digits` decimal digits at p, zeros ahead; the end.
+char* digitsAt(char* p, unsigned n, int digits)
+{
+    for (int i = digits - 1; i >= 0; --i) {
+        p[i] = char('0' + n % 10);
+        n /= 10;
+    }
+    return p + digits;
+}
+
+// "YYYY-MM-DD" at p (11 bytes), the end; nullptr for a date outside the
+// years 0 to 9999 or with parts of more than two digits (the forms above).
+char* dateAt(char* p, SQLSMALLINT year, SQLUSMALLINT month, SQLUSMALLINT day)
+{
+    if (year < 0 || year > 9999 || month > 99 || day > 99)
+        return nullptr;
+    p = digitsAt(p, unsigned(year), 4);
+    *p++ = '-';
+    p = digitsAt(p, month, 2);
+    *p++ = '-';
+    return digitsAt(p, day, 2);
+}
+
+// "YYYY-MM-DD HH:MM:SS[.fraction]" at p (30 bytes), the end; nullptr as dateAt.
+char* timestampAt(char* p, const SQL_TIMESTAMP_STRUCT& t)
+{
+    if (t.hour > 99 || t.minute > 99 || t.second > 99 || t.fraction > 999999999)
+        return nullptr;
+    p = dateAt(p, t.year, t.month, t.day);
+    if (!p)
+        return nullptr;
+    *p++ = ' ';
+    p = digitsAt(p, t.hour, 2);
+    *p++ = ':';
+    p = digitsAt(p, t.minute, 2);
+    *p++ = ':';
+    p = digitsAt(p, t.second, 2);
+    if (t.fraction == 0)
+        return p;
+    *p++ = '.';
+    char* end = digitsAt(p, t.fraction, 9);
+    while (end[-1] == '0')
+        --end;
+    return end;
+}
+
 EDBEngineError truncated(const OdbcColumn& column)
 {
     return EDBEngineError::Refusal("01004", QStringLiteral("A value of column \"%1\" is longer than its driver described it")
@@ -206,6 +256,11 @@ struct OdbcReading {
         case Reading::Date: {
             SQL_DATE_STRUCT d;
             std::memcpy(&d, p, sizeof d);
+            char text[16];
+            if (const char* end = dateAt(text, d.year, d.month, d.day)) {
+                sink.addText(text, end - text);
+                return;
+            }
             scratch = dateText(d);
             break;
         }
@@ -215,6 +270,11 @@ struct OdbcReading {
         case Reading::Timestamp: {
             SQL_TIMESTAMP_STRUCT t;
             std::memcpy(&t, p, sizeof t);
+            char text[40];
+            if (const char* end = timestampAt(text, t)) {
+                sink.addText(text, end - text);
+                return;
+            }
             scratch = dateText({t.year, t.month, t.day}) + ' ' + timeText(t.hour, t.minute, t.second)
                       + fractionText(t.fraction);
             break;

@@ -177,6 +177,12 @@ void tst_odbcdriver::kinds_data()
                                            << "text 00:00:00.000001";
     QTest::newRow("pg timestamp") << pg << QByteArray("SELECT TIMESTAMP '2024-01-02 03:04:05.125'") << FieldKind::SQLTimeStamp
                                   << 0 << "text 2024-01-02 03:04:05.125";
+    QTest::newRow("pg timestamp, microseconds") << pg << QByteArray("SELECT TIMESTAMP '2024-12-31 23:59:59.000001'")
+                                                << FieldKind::SQLTimeStamp << 0 << "text 2024-12-31 23:59:59.000001";
+    QTest::newRow("pg timestamp, a whole second") << pg << QByteArray("SELECT TIMESTAMP '0044-03-15 00:00:00'")
+                                                  << FieldKind::SQLTimeStamp << 0 << "text 0044-03-15 00:00:00";
+    QTest::newRow("pg date, an early year") << pg << QByteArray("SELECT DATE '0044-03-15'") << FieldKind::Date << 0
+                                            << "text 0044-03-15";
     QTest::newRow("pg bytea") << pg << QByteArray("SELECT CAST('\\x00ff10' AS bytea)") << FieldKind::Blob << 0 << "blob 00ff10";
     QTest::newRow("pg null") << pg << QByteArray("SELECT CAST(NULL AS int4)") << FieldKind::Integer << 0 << "null";
     QTest::newRow("sqlite integer") << lite << QByteArray("SELECT i FROM kinds") << FieldKind::Integer << 0 << "int 42";
