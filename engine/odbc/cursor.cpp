@@ -393,11 +393,12 @@ struct OdbcReading {
                 if (!getDataOfBoundRows)
                     throw truncated(columns[c]);
                 again[c] = true;
-                if (!positioned && !SQL_SUCCEEDED(SQLSetPos(statement, SQLSETPOSIROW(taken + 1), SQL_POSITION,
-                                                            SQL_LOCK_NO_CHANGE)))
-                    return failWith(odbcDiagnostics(SQL_HANDLE_STMT, statement));
-                positioned = true;
             }
+            // SQLGetData reads the block's current row: this one, once placed.
+            if (!positioned && !SQL_SUCCEEDED(SQLSetPos(statement, SQLSETPOSIROW(taken + 1), SQL_POSITION,
+                                                        SQL_LOCK_NO_CHANGE)))
+                return failWith(odbcDiagnostics(SQL_HANDLE_STMT, statement));
+            positioned = true;
             staged.emplace_back();
             if (!fetchValue(c, staged.back()))
                 return failWith(odbcDiagnostics(SQL_HANDLE_STMT, statement));
@@ -433,9 +434,12 @@ OdbcCursor::OdbcCursor(std::shared_ptr<OdbcLink> link, SQLHSTMT statement, std::
     r.statement = statement;
     r.getDataOfBoundRows = m_link->getDataOfBoundRows;
     r.columns = std::move(columns);
-    // Bound: the columns of a bounded size up to the first that is not;
-    // SQLGetData reads the rest, in order.
+    // Bound: the columns of a bounded size up to the first that is not, or
+    // all of them where the driver reads any column with SQLGetData in a
+    // block of rows; SQLGetData reads the rest, in order.
+    const bool bindPastLong = m_link->getDataAnyColumn;
     bool binding = true;
+    bool anyBound = false;
     qsizetype rowBytes = 0;
     for (const OdbcColumn& column : r.columns) {
         m_info.push_back(column.info);
@@ -447,13 +451,16 @@ OdbcCursor::OdbcCursor(std::shared_ptr<OdbcLink> link, SQLHSTMT statement, std::
         // the driver described can be read again.
         const bool variable = column.reading == Reading::Text || column.reading == Reading::Bytes
                               || column.reading == Reading::Exact;
-        binding = binding && column.boundBytes > 0 && (!variable || r.getDataOfBoundRows);
-        r.bound.push_back(binding);
-        if (binding)
+        const bool bindable = column.boundBytes > 0 && (!variable || r.getDataOfBoundRows);
+        const bool bound = bindable && (binding || bindPastLong);
+        binding = binding && bindable;
+        r.bound.push_back(bound);
+        anyBound = anyBound || bound;
+        if (bound)
             rowBytes += column.boundBytes + qsizetype(sizeof(SQLLEN));
     }
-    const bool allBound = binding;
-    r.rowsPerFetch = allBound ? SQLULEN(std::clamp<qsizetype>(kBlockBytes / std::max<qsizetype>(rowBytes, 1), 1,
+    const bool blocks = binding || (bindPastLong && anyBound);
+    r.rowsPerFetch = blocks ? SQLULEN(std::clamp<qsizetype>(kBlockBytes / std::max<qsizetype>(rowBytes, 1), 1,
                                                               kMaxRowsPerFetch))
                               : 1;
     r.arrays.resize(r.columns.size());

@@ -1,9 +1,11 @@
 // The rows of a statement's result, read forward from the driver as the
 // window asks for them and kept in the spool (each row read once). Columns
 // whose values have a bounded size are bound to column arrays and read a
-// block of rows a fetch; the first long or unsized value and those after it
-// are read with SQLGetData in pieces, which ODBC allows a row at a time only:
-// such a result is fetched one row a call.
+// block of rows a fetch; long or unsized values are read with SQLGetData in
+// pieces. A driver that reads any column so within a block
+// (SQL_GD_ANY_COLUMN) keeps the columns after a long one bound; with any
+// other, the first long value and those after it are read with SQLGetData,
+// and such a result is fetched one row a call.
 #pragma once
 
 #include "engine/odbc/columns.h"

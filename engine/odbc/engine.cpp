@@ -198,5 +198,6 @@ std::unique_ptr<OdbcConnection> OdbcEngine::connectSource(const QString& alias, 
     link->connected = true;
     link->identifierQuote = attempt->quote;
     link->getDataOfBoundRows = (attempt->getData & SQL_GD_BOUND) && (attempt->getData & SQL_GD_BLOCK);
+    link->getDataAnyColumn = link->getDataOfBoundRows && (attempt->getData & SQL_GD_ANY_COLUMN);
     return std::make_unique<OdbcConnection>(std::move(link));
 }

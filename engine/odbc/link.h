@@ -109,6 +109,10 @@ public:
     // rows (SQL_GD_BOUND and SQL_GD_BLOCK): then a text or byte string longer
     // than its bound array is read again whole, and such columns are bound.
     bool getDataOfBoundRows = false;
+    // Whether it also reads a column before the last bound one
+    // (SQL_GD_ANY_COLUMN): then a long column does not stop the binding of
+    // those after it, and their rows come a block a fetch.
+    bool getDataAnyColumn = false;
 
     const QString& alias() const { return m_alias; }
     const std::function<void(bool)>* report() const { return m_report; }

@@ -309,18 +309,21 @@ void tst_odbcdriver::statementWithoutColumnsRuns()
 
 void tst_odbcdriver::rowsReadAsAskedEachOnce_data()
 {
-    QTest::addColumn<QString>("source");
+    QTest::addColumn<QByteArray>("sql");
     QTest::addColumn<bool>("blocks");   // read a block of rows a fetch
-    QTest::newRow("psqlODBC, bound arrays") << kShop << true;
-    QTest::newRow("psqlODBC, unsized text read in pieces") << kShop << false;
+    QTest::newRow("psqlODBC, bound arrays")
+        << QByteArray("SELECT n, CAST(label AS varchar(20)), n * n FROM odbc_rows WHERE n <= 5000 ORDER BY n") << true;
+    // psqlODBC reads any column with SQLGetData in a block (SQL_GD_ANY_COLUMN):
+    // the unsized text once stopped the binding of the columns after it, and
+    // every row came a fetch of its own.
+    QTest::newRow("psqlODBC, unsized text read in pieces, the columns after it bound")
+        << QByteArray("SELECT n, label, n * n FROM odbc_rows WHERE n <= 5000 ORDER BY n") << true;
 }
 
 void tst_odbcdriver::rowsReadAsAskedEachOnce()
 {
-    QFETCH(QString, source);
+    QFETCH(QByteArray, sql);
     QFETCH(bool, blocks);
-    const QByteArray sql = blocks ? "SELECT n, CAST(label AS varchar(20)) FROM odbc_rows WHERE n <= 5000 ORDER BY n"
-                                  : "SELECT n, label FROM odbc_rows WHERE n <= 5000 ORDER BY n";
     const auto cursor = select(kShop, sql);
     QCOMPARE(static_cast<OdbcCursor*>(cursor.get())->rowsPerFetch() > 1, blocks);
     std::vector<Row> rows;
@@ -331,10 +334,12 @@ void tst_odbcdriver::rowsReadAsAskedEachOnce()
     QCOMPARE(cursor->fetch(0, 3, rows), 3);   // kept rows: nothing read
     QCOMPARE(cursor->rowsReadFromEngine(), 15);
     QCOMPARE(shown(rows.at(2).at(0)), QStringLiteral("int 3"));
+    QCOMPARE(shown(rows.at(2).at(2)), QStringLiteral("int 9"));
     rows.clear();
     QCOMPARE(cursor->fetchLast(2, rows), 4998);
     QCOMPARE(cursor->rowsReadFromEngine(), 5000);
     QCOMPARE(shown(rows.at(1).at(1)), QStringLiteral("text row 5000"));
+    QCOMPARE(shown(rows.at(1).at(2)), QStringLiteral("int 25000000"));
     rows.clear();
     QCOMPARE(cursor->fetch(4999, 10, rows), 1);
     QCOMPARE(cursor->fetch(5000, 10, rows), 0);

@@ -118,7 +118,7 @@ void tst_odbcstop::readStoppedKeepsItsRowsAndGoesOn_data()
     QTest::addColumn<QByteArray>("sql");
     QTest::newRow("bound arrays, a block a fetch")
         << QByteArray("SELECT n, CAST('row ' || n AS varchar(20)) FROM generate_series(1, 100000) AS n");
-    QTest::newRow("text in pieces, a row a fetch") << QByteArray("SELECT n, 'row ' || n FROM generate_series(1, 100000) AS n");
+    QTest::newRow("text in pieces") << QByteArray("SELECT n, 'row ' || n FROM generate_series(1, 100000) AS n");
 }
 
 void tst_odbcstop::readStoppedKeepsItsRowsAndGoesOn()
