@@ -132,7 +132,8 @@ private slots:
     {
         QSet<QString> loaded;
         const QRegularExpression loader(
-            QStringLiteral("EngineLibrary\\s+\\w+\\s*\\(\\s*QByteArrayLiteral\\(\"([^\"]+)\"\\)"));
+            // "EngineLibrary name(QByteArrayLiteral(...))" or "new EngineLibrary(QByteArrayLiteral(...))"
+            QStringLiteral("EngineLibrary(?:\\s+\\w+)?\\s*\\(\\s*QByteArrayLiteral\\(\"([^\"]+)\"\\)"));
         QDirIterator sources(QStringLiteral(VELMORA_SOURCE_DIR "/engine"), {QStringLiteral("*.cpp")}, QDir::Files,
                              QDirIterator::Subdirectories);
         while (sources.hasNext()) {
