@@ -239,8 +239,12 @@ qsizetype TMemo::wordEnd(qsizetype from) const
 qsizetype TMemo::wordStart(qsizetype from) const
 {
     // Back over blanks, then to the start of the word (or run) before them.
+    // At a line's start the line break is the step: the caret stops at the
+    // end of the line before, as a move right stops at a line's end.
+    if (from > 0 && m_text.at(from - 1) == '\n')
+        return from - 1;
     qsizetype at = from;
-    while (at > 0 && classOf(m_text.at(at - 1)) == CharClass::Blank && (at == from || m_text.at(at - 1) != '\n'))
+    while (at > 0 && classOf(m_text.at(at - 1)) == CharClass::Blank && m_text.at(at - 1) != '\n')
         --at;
     if (at > 0 && classOf(m_text.at(at - 1)) != CharClass::Blank) {
         const CharClass kind = classOf(m_text.at(at - 1));

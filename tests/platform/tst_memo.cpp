@@ -243,6 +243,23 @@ private slots:
         QTest::newRow("Ctrl+Right to the next word") << "|SELECT a, b" << "ctrl+right" << "SELECT |a, b";
         QTest::newRow("Ctrl+Right over a comma") << "SELECT a|, b" << "ctrl+right" << "SELECT a, |b";
         QTest::newRow("Ctrl+Left to the word's start") << "SELECT a, bc|" << "ctrl+left" << "SELECT a, |bc";
+        // Ctrl+Left at a line's start used to cross the line break and the
+        // last word of the line before.
+        QTest::newRow("Ctrl+Left at a line's start to the end of the line before")
+            << "SELECT a\n|FROM t" << "ctrl+left" << "SELECT a|\nFROM t";
+        QTest::newRow("Ctrl+Left twice from a line's start to the word before")
+            << "SELECT ab\n|FROM t" << "ctrl+left ctrl+left" << "SELECT |ab\nFROM t";
+        QTest::newRow("Ctrl+Left after a line's blanks to its start")
+            << "SELECT a\n  |FROM t" << "ctrl+left" << "SELECT a\n|  FROM t";
+        QTest::newRow("Ctrl+Left at a line's start after trailing blanks")
+            << "SELECT a  \n|FROM t" << "ctrl+left" << "SELECT a  |\nFROM t";
+        QTest::newRow("Ctrl+Left over empty lines one at a time") << "a\n\n|b" << "ctrl+left ctrl+left" << "a|\n\nb";
+        QTest::newRow("Ctrl+Right at a line's end to the next line's start")
+            << "SELECT a|\nFROM t" << "ctrl+right" << "SELECT a\n|FROM t";
+        QTest::newRow("Ctrl+Right over trailing blanks stops at the line's end")
+            << "SELECT a| \nFROM t" << "ctrl+right" << "SELECT a |\nFROM t";
+        QTest::newRow("Ctrl+Shift+Left at a line's start selects the line break")
+            << "ab\n|cd" << "ctrl+shift+left" << "ab|\n[cd";
         QTest::newRow("Down keeps its column over a short line")
             << "abcdef|\nx\nabcdefgh" << "down down" << "abcdef\nx\nabcdef|gh";
         QTest::newRow("Up from the first line goes nowhere") << "ab|c\nd" << "up" << "ab|c\nd";
@@ -253,6 +270,8 @@ private slots:
         QTest::newRow("typing replaces the selection") << "[abc| def" << "type:x" << "x| def";
         QTest::newRow("Backspace and Delete") << "ab|cd" << "backspace delete" << "a|d";
         QTest::newRow("Ctrl+Backspace takes the word") << "SELECT abc|" << "ctrl+backspace" << "SELECT |";
+        QTest::newRow("Ctrl+Backspace at a line's start takes the line break")
+            << "SELECT ab\n|cd" << "ctrl+backspace" << "SELECT ab|cd";
         QTest::newRow("Enter breaks the line") << "ab|cd" << "return" << "ab\n|cd";
         QTest::newRow("typing is one step of Undo") << "|" << "type:abc undo" << "|";
         QTest::newRow("Backspaces in a row are one step") << "|" << "type:abc backspace backspace undo" << "abc|";
