@@ -15,6 +15,8 @@
 #include "tests/testapplication.h"
 
 #include <QClipboard>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -32,6 +34,29 @@ QPoint centreOf(QWidget* control)
     return inWindow(control, control->rect().center());
 }
 
+// Closes a box or dialog that the input meant for it never reached, so that
+// the fault fails the test instead of hanging it: a bound, never a pace.
+class Watchdog {
+public:
+    explicit Watchdog(QStringList& log)
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [&log] {
+            if (QWidget* open = QApplication::activeModalWidget()) {
+                QString typed;
+                for (QLineEdit* edit : open->findChildren<QLineEdit*>())
+                    typed += edit->text();
+                log << QStringLiteral("left open: %1 holding \"%2\"").arg(open->windowTitle(), typed);
+                open->close();
+            }
+        });
+        m_timer.start(20000);
+    }
+
+private:
+    QTimer m_timer;
+};
+
 }  // namespace
 
 class tst_heldinput : public QObject {
@@ -43,6 +68,8 @@ private slots:
 
     void heldClickActsWherePressed_data();
     void heldClickActsWherePressed();
+    void typedPathReachesTheDialog();
+    void returnReachesTheBox();
 
 private:
     QString database() const { return m_folder.filePath(QStringLiteral("velmora.db")); }
@@ -56,6 +83,7 @@ private:
     QString m_previousFolder;
     QStringList m_shown;     // what reached the exception box and message boxes
     QStringList m_dialogs;   // the file dialogs asked for
+    bool m_realAboutBox = false;   // the about box shown for real, not only noted
 };
 
 void tst_heldinput::initTestCase()
@@ -64,7 +92,13 @@ void tst_heldinput::initTestCase()
     m_previousFolder = QDir::currentPath();
     QDir::setCurrent(m_folder.path());
     QCOMPARE(sqlitefile::exec(database(), "CREATE TABLE t(x INTEGER)"), QString());
-    SetMessageBoxInterceptor([this](const MessageBoxRequest& request) { m_shown << request.text; });
+    SetMessageBoxInterceptor([this](const MessageBoxRequest& request) {
+        m_shown << request.text;
+        if (m_realAboutBox && request.caption == QStringLiteral("ИНФОРМАЦЬОН")) {
+            StandardMessageBox box(request);
+            m_shown << QStringLiteral("closed with %1").arg(box.exec() == QMessageBox::Ok ? "OK" : "something else");
+        }
+    });
     SetFileDialogInterceptor([this](const TFileDialog& dialog) {
         m_dialogs << (dialog.DialogMode() == TFileDialog::Mode::Open ? QStringLiteral("open") : QStringLiteral("save"));
         return std::optional<FileDialogChoice>();
@@ -166,6 +200,79 @@ void tst_heldinput::heldClickActsWherePressed()
         happened << QStringLiteral("pasted");
     happened << QStringLiteral("rows: %1").arg(rows());
     QCOMPARE(happened.join(QStringLiteral("; ")), acted);
+}
+
+// Typed during the work after a click on "Открыть", a path used to wait for
+// the dialog to close and then reach the main window: the dialog opened
+// empty. (An Enter typed after the path is taken by the popup of the dialog's
+// name completer, which the path opens when it comes in one go; so the test
+// only reads what the dialog holds.)
+void tst_heldinput::typedPathReachesTheDialog()
+{
+    const QString path = m_folder.filePath(QStringLiteral("typed.sql"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("SELECT 'typed'") > 0);
+    }
+    SetFileDialogInterceptor({});   // the toolkit's own dialog
+    const auto noDialog = qScopeGuard([this] {
+        SetFileDialogInterceptor([this](const TFileDialog&) {
+            m_dialogs << QStringLiteral("asked");
+            return std::optional<FileDialogChoice>();
+        });
+    });
+    // Once the dialog holds the name typed, what it holds, and Cancel. The
+    // held input comes in one go, so whenever this looks the dialog has had
+    // all of it.
+    QString held;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, this, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!name || !name->text().endsWith(QStringLiteral("typed.sql")))
+            return;
+        held = name->text();
+        probe.stop();
+        dialog->reject();
+    });
+    probe.start(50);
+    QStringList left;
+    Watchdog watchdog(left);
+    Form1->Memo1->setFocus();
+    QWindow* window = Form1->windowHandle();
+    runHeld([&] {
+        QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(Form1->Button6));
+        for (const QChar typed : path)
+            QTest::keyClick(window, typed.toLatin1());
+    });
+    const QString statement = Form1->Memo1->Text();
+    QTRY_VERIFY_WITH_TIMEOUT(!held.isEmpty() || !left.isEmpty(), 30000);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(u';')));
+    // The dialog holds the file name the path ends in.
+    QCOMPARE(held, QStringLiteral("typed.sql"));
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(Form1->Memo1->Text(), statement);   // nothing typed reached the editor
+}
+
+// After a click on "О..." during the work, Return left the box open and
+// reached the main window once it was closed.
+void tst_heldinput::returnReachesTheBox()
+{
+    m_realAboutBox = true;
+    const auto noBox = qScopeGuard([this] { m_realAboutBox = false; });
+    Form1->Memo1->setFocus();
+    QStringList left;
+    Watchdog watchdog(left);
+    QWindow* window = Form1->windowHandle();
+    runHeld([&] {
+        QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(Form1->Button2));
+        QTest::keyClick(window, Qt::Key_Return);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(m_shown.size() == 3 || !left.isEmpty(), 30000);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(u';')));
+    QCOMPARE(m_shown.value(2), QStringLiteral("closed with OK"));
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
 }
 
 VELMORA_TEST_MAIN(tst_heldinput)
