@@ -325,6 +325,56 @@ private slots:
         QCOMPARE(mark(held, m_memo->AnchorPos(), m_memo->CaretPos()), after);
     }
 
+    // A drag held below or above the text used to scroll one line per mouse
+    // move and then stop: the selection reached the view's edge only. Held
+    // still outside, it goes on to the end, step by step, and stops with
+    // the button or back inside.
+    void dragHeldOutsideScrollsOn_data()
+    {
+        QTest::addColumn<bool>("down");
+        QTest::newRow("below the text, to the last line") << true;
+        QTest::newRow("above the text, to the first line") << false;
+    }
+    void dragHeldOutsideScrollsOn()
+    {
+        QFETCH(bool, down);
+        QStringList lines;
+        for (int i = 1; i <= 30; ++i)
+            lines << QStringLiteral("line %1").arg(i);
+        m_memo->SetText(lines.join(QStringLiteral("\r\n")));
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QWidget* view = m_memo->viewport();
+        QScrollBar* bar = m_memo->verticalScrollBar();
+        QVERIFY(bar->maximum() > 10);
+        if (!down)
+            m_memo->Select(m_memo->Content().size(), m_memo->Content().size());
+        const int startLine = m_memo->Content().lineOf(m_memo->CaretPos());
+        QTest::mousePress(view, Qt::LeftButton, {}, QPoint(5, m_memo->CaretRect().center().y()));
+        const auto moveTo = [view](QPoint point) {
+            QMouseEvent move(QEvent::MouseMove, point, view->mapToGlobal(point), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QCoreApplication::sendEvent(view, &move);
+        };
+        moveTo(QPoint(5, view->height() / 2));   // inside: no scrolling of its own
+        QVERIFY(!m_memo->AutoScrolling());
+        // One move out, then none: the view scrolls on by itself.
+        moveTo(QPoint(5, down ? view->height() + 5 : -5));
+        QVERIFY(m_memo->AutoScrolling());
+        const int endLine = down ? 29 : 0;
+        QTRY_COMPARE_WITH_TIMEOUT(m_memo->Content().lineOf(m_memo->CaretPos()), endLine, 60000);
+        QCOMPARE(bar->value(), down ? bar->maximum() : 0);
+        QCOMPARE(m_memo->Content().lineOf(m_memo->AnchorPos()), startLine);
+        // Back inside, it stops; out again it goes on, until the button is let go.
+        moveTo(QPoint(5, view->height() / 2));
+        QVERIFY(!m_memo->AutoScrolling());
+        moveTo(QPoint(5, down ? view->height() + 5 : -5));
+        QVERIFY(m_memo->AutoScrolling());
+        QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(5, down ? view->height() + 5 : -5));
+        QVERIFY(!m_memo->AutoScrolling());
+        QCOMPARE(m_memo->Content().lineOf(m_memo->AnchorPos()), startLine);
+    }
+
     void selectionHiddenWhileUnfocused()
     {
         m_window->show();
