@@ -84,6 +84,7 @@ private:
     QStringList m_shown;     // what reached the exception box and message boxes
     QStringList m_dialogs;   // the file dialogs asked for
     bool m_realAboutBox = false;   // the about box shown for real, not only noted
+    WindowWork m_work;
 };
 
 void tst_heldinput::initTestCase()
@@ -131,6 +132,7 @@ void tst_heldinput::init()
     }
     m_shown.clear();
     m_dialogs.clear();
+    m_work.clear();
 }
 
 TButton* tst_heldinput::button(const QString& caption) const
@@ -146,7 +148,7 @@ void tst_heldinput::runHeld(const std::function<void()>& what)
     WriteGate gate(database());
     QVERIFY(gate.closed());
     // Fires at the work's first pump: the window takes no event before.
-    WindowWork::at(0, [&] {
+    m_work.soon([&] {
         what();
         gate.open();
     });
