@@ -58,12 +58,25 @@ QObject* keyReceiver(QObject* receiver)
     return owner->windowHandle();
 }
 
-// Whether a menu, box or dialog keeps window from its user, as it does from
-// the window system.
-bool blocked(QWidget* window)
+// The program's window that receiver (a window or a control) belongs to.
+QWidget* windowOf(QObject* receiver)
+{
+    if (auto* widget = qobject_cast<QWidget*>(receiver))
+        return widget->window();
+    if (auto* window = qobject_cast<QWindow*>(receiver))
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->windowHandle() == window)
+                return top;
+    return nullptr;
+}
+
+// Whether a menu, box or dialog keeps receiver's window from its user, as it
+// keeps it from the window system: a close or a drop there is lost.
+bool blocked(QObject* receiver)
 {
     QWidget* owner = inputOwner();
-    return owner && owner != window && !window->isAncestorOf(owner) && owner->window() != window;
+    QWidget* window = windowOf(receiver);
+    return owner && window && owner->window() != window;
 }
 
 // A copy of the event sent in: straight to the application's notify, as Qt
@@ -146,11 +159,11 @@ void HeldInput::deliver(Held& held)
     if (!held.receiver || !shown(held.receiver))
         return;
     if (!held.event) {
-        auto* window = static_cast<QWidget*>(held.receiver.data());
-        if (!blocked(window))
-            window->close();
+        if (!blocked(held.receiver))
+            static_cast<QWidget*>(held.receiver.data())->close();
     } else if (held.dropped) {
-        deliverDrop(held.receiver, static_cast<const QDropEvent&>(*held.event), held.dropped.get(), held.action);
+        if (!blocked(held.receiver))
+            deliverDrop(held.receiver, static_cast<const QDropEvent&>(*held.event), held.dropped.get(), held.action);
     } else {
         placeAsHeld(held);
         send(held.receiver, held.event.get());

@@ -258,7 +258,8 @@ void tst_heldinput::typedPathReachesTheDialog()
 }
 
 // After a click on "О..." during the work, Return left the box open and
-// reached the main window once it was closed.
+// reached the main window once it was closed. What came for the main window
+// while the box is open is lost, as the box keeps it from the window system.
 void tst_heldinput::returnReachesTheBox()
 {
     m_realAboutBox = true;
@@ -269,12 +270,16 @@ void tst_heldinput::returnReachesTheBox()
     QWindow* window = Form1->windowHandle();
     runHeld([&] {
         QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(Form1->Button2));
+        QCloseEvent close;   // Alt+F4 on the main window, which the box then keeps
+        QCoreApplication::sendEvent(window, &close);
+        QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(Form1->Button3));   // "Выход", kept too
         QTest::keyClick(window, Qt::Key_Return);
     });
     QTRY_VERIFY_WITH_TIMEOUT(m_shown.size() == 3 || !left.isEmpty(), 30000);
     QVERIFY2(left.isEmpty(), qPrintable(left.join(u';')));
     QCOMPARE(m_shown.value(2), QStringLiteral("closed with OK"));
     QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QVERIFY(Form1->isVisible());   // the close and the click came while the box was open
 }
 
 VELMORA_TEST_MAIN(tst_heldinput)
