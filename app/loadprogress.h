@@ -14,9 +14,14 @@ public:
     void endLoad() override { m_work.endWork(); }
     bool keepLoading(qint64 done, qint64 total) override;
 
-    // The strip's text at percent done after elapsedMs; once a stop is asked
-    // for, that the read is stopping.
-    static QString stripText(int percent, qint64 elapsedMs, bool stopping);
+    // The strip's text at percent done after elapsedMs, longest first (see
+    // ScreenWorkMonitor::stripForms); once a stop is asked for, that the read
+    // is stopping.
+    static QStringList stripForms(int percent, qint64 elapsedMs, bool stopping);
+    static QString stripText(int percent, qint64 elapsedMs, bool stopping)
+    {
+        return stripForms(percent, elapsedMs, stopping).first();
+    }
 
 private:
     ScreenWorkMonitor& m_work;

@@ -12,11 +12,11 @@ bool ScreenWorkMonitor::keepGoing(WorkStage stage, qint64 rowsRead)
     if (!pumpDue())
         return !stopAsked();
     return pump(Form1 ? Form1->DBGrid1 : nullptr, [stage, rowsRead](qint64 elapsed, bool stopping) {
-        return stripText(stage, rowsRead, elapsed, stopping);
+        return stripForms(stage, rowsRead, elapsed, stopping);
     });
 }
 
-bool ScreenWorkMonitor::keepGoingOver(QWidget* host, const std::function<QString(qint64, bool)>& text)
+bool ScreenWorkMonitor::keepGoingOver(QWidget* host, const std::function<QStringList(qint64, bool)>& text)
 {
     if (!pumpDue())
         return !stopAsked();
@@ -38,7 +38,7 @@ bool ScreenWorkMonitor::stopAsked() const
     return m_depth > 0 && m_gate && m_gate->stopAsked();
 }
 
-bool ScreenWorkMonitor::pump(QWidget* host, const std::function<QString(qint64, bool)>& text)
+bool ScreenWorkMonitor::pump(QWidget* host, const std::function<QStringList(qint64, bool)>& text)
 {
     const qint64 now = m_clock.elapsed();
     m_lastPump = now;
@@ -75,28 +75,42 @@ void ScreenWorkMonitor::endWork()
     m_gate->releaseHeld();
 }
 
-QString ScreenWorkMonitor::stripText(WorkStage stage, qint64 rowsRead, qint64 elapsedMs, bool stopping)
+QString ScreenWorkMonitor::elapsedText(qint64 elapsedMs)
 {
     const qint64 seconds = elapsedMs / 1000;
-    const QString elapsed = QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QStringList ScreenWorkMonitor::formsOf(const QString& what, const QString& shortWhat, const QString& least, qint64 elapsedMs)
+{
+    const QString elapsed = elapsedText(elapsedMs);
+    const auto form = [&elapsed](const QString& said, const char* hint) {
+        return (said.isEmpty() ? elapsed : said + u' ' + elapsed) + QStringLiteral("   Esc — ") + QString::fromUtf8(hint);
+    };
+    QStringList forms{form(what, "остановить"), form(shortWhat, "остановить"), form(shortWhat, "стоп"),
+                      form(least, "стоп")};
+    forms.removeDuplicates();
+    return forms;
+}
+
+QStringList ScreenWorkMonitor::stripForms(WorkStage stage, qint64 rowsRead, qint64 elapsedMs, bool stopping)
+{
     if (stopping)
-        return QStringLiteral("Остановка… %1").arg(elapsed);
-    QString what;
+        return {QStringLiteral("Остановка… %1").arg(elapsedText(elapsedMs))};
     switch (stage) {
     case WorkStage::Connecting:
-        what = QStringLiteral("Соединение с сервером…");
-        break;
+        return formsOf(QStringLiteral("Соединение с сервером…"), QStringLiteral("Соединение…"), QString(), elapsedMs);
     case WorkStage::Running:
-        what = QStringLiteral("Выполнение запроса…");
-        break;
+        return formsOf(QStringLiteral("Выполнение запроса…"), QStringLiteral("Выполнение…"), QString(), elapsedMs);
     case WorkStage::AwaitingServer:
-        what = QStringLiteral("Ожидание свободного соединения пула с сервером…");
-        break;
+        return formsOf(QStringLiteral("Ожидание свободного соединения пула с сервером…"),
+                       QStringLiteral("Ожидание соединения…"), QString(), elapsedMs);
     case WorkStage::Reading:
-        what = rowsRead > 0
-                   ? QStringLiteral("Чтение строк: прочитано %1…").arg(QLocale(QLocale::Russian).toString(rowsRead))
-                   : QStringLiteral("Чтение строк…");
         break;
     }
-    return QStringLiteral("%1 %2   Esc — остановить").arg(what, elapsed);
+    if (rowsRead <= 0)
+        return formsOf(QStringLiteral("Чтение строк…"), QStringLiteral("Чтение…"), QString(), elapsedMs);
+    const QString rows = QLocale(QLocale::Russian).toString(rowsRead) + u'…';
+    return formsOf(QStringLiteral("Чтение строк: прочитано ") + rows, QStringLiteral("Прочитано ") + rows, rows,
+                   elapsedMs);
 }

@@ -1,8 +1,10 @@
 #include "heldinput.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QWindow>
 
 namespace {
@@ -27,6 +29,56 @@ std::unique_ptr<QMimeData> copyOf(const QMimeData* data)
     return copy;
 }
 
+// Sent to the held input by the loop of a box or dialog that a delivery
+// opened: the events after that one go on inside it.
+const QEvent::Type kGoOn = QEvent::Type(QEvent::registerEventType());
+
+bool isKey(QEvent::Type type)
+{
+    return type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::InputMethod
+           || type == QEvent::Shortcut;
+}
+
+// The menu, box or dialog that takes the keyboard and mouse now, if any.
+QWidget* inputOwner()
+{
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup;
+    return QApplication::activeModalWidget();
+}
+
+// Where a key that came to a window goes now: to the menu, box or dialog that
+// an event before it opened, as the window system would have sent it there
+// had the window taken that event when it came.
+QObject* keyReceiver(QObject* receiver)
+{
+    QWidget* owner = inputOwner();
+    if (!owner || !qobject_cast<QWindow*>(receiver) || !owner->windowHandle())
+        return receiver;
+    return owner->windowHandle();
+}
+
+// The program's window that receiver (a window or a control) belongs to.
+QWidget* windowOf(QObject* receiver)
+{
+    if (auto* widget = qobject_cast<QWidget*>(receiver))
+        return widget->window();
+    if (auto* window = qobject_cast<QWindow*>(receiver))
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->windowHandle() == window)
+                return top;
+    return nullptr;
+}
+
+// Whether a menu, box or dialog keeps receiver's window from its user, as it
+// keeps it from the window system: a close or a drop there is lost.
+bool blocked(QObject* receiver)
+{
+    QWidget* owner = inputOwner();
+    QWidget* window = windowOf(receiver);
+    return owner && window && owner->window() != window;
+}
+
 // A copy of the event sent in: straight to the application's notify, as Qt
 // hands the window system's events on, so the copy keeps its mark of coming
 // from the user.
@@ -37,51 +89,104 @@ void send(QObject* receiver, QEvent* event)
 
 }  // namespace
 
+HeldInput::Held HeldInput::heldCopy(QObject* receiver, const QEvent& event)
+{
+    Held held{receiver, std::unique_ptr<QEvent>(event.clone()), nullptr, Qt::IgnoreAction, {}, {}, {}};
+    if (event.type() != QEvent::Wheel && !dynamic_cast<const QMouseEvent*>(&event))
+        return held;
+    const auto& point = static_cast<const QSinglePointEvent&>(event);
+    held.position = point.position();
+    held.scenePosition = point.scenePosition();
+    held.globalPosition = point.globalPosition();
+    return held;
+}
+
 void HeldInput::hold(QObject* receiver, const QEvent& event)
 {
     if (event.type() == QEvent::MouseMove && !m_held.empty()) {
         Held& last = m_held.back();
         if (last.receiver == receiver && last.event && last.event->type() == QEvent::MouseMove
             && static_cast<const QMouseEvent&>(*last.event).buttons() == static_cast<const QMouseEvent&>(event).buttons()) {
-            last.event.reset(event.clone());
+            last = heldCopy(receiver, event);
             return;
         }
     }
-    m_held.push_back({receiver, std::unique_ptr<QEvent>(event.clone()), nullptr, Qt::IgnoreAction});
+    m_held.push_back(heldCopy(receiver, event));
 }
 
 void HeldInput::holdDrop(QObject* receiver, const QDropEvent& drop, Qt::DropAction action)
 {
-    m_held.push_back({receiver, std::unique_ptr<QEvent>(drop.clone()), copyOf(drop.mimeData()), action});
+    m_held.push_back({receiver, std::unique_ptr<QEvent>(drop.clone()), copyOf(drop.mimeData()), action, {}, {}, {}});
 }
 
 void HeldInput::holdClose(QWidget* window)
 {
-    m_held.push_back({window, nullptr, nullptr, Qt::IgnoreAction});
+    m_held.push_back({window, nullptr, nullptr, Qt::IgnoreAction, {}, {}, {}});
 }
 
 bool HeldInput::event(QEvent* event)
 {
+    if (event->type() == kGoOn) {
+        m_goOnPosted = false;
+        deliverRest();
+        return true;
+    }
     if (event->type() == QEvent::DeferredDelete)
-        deliver();
+        deliverRest();
     return QObject::event(event);
 }
 
-void HeldInput::deliver()
+void HeldInput::deliverRest()
 {
-    // What a delivery starts (a run, a box) may hold input of its own, which
-    // another object hands back after these.
-    for (Held& held : m_held) {
-        if (!held.receiver || !shown(held.receiver))
-            continue;
-        if (!held.event)
-            static_cast<QWidget*>(held.receiver.data())->close();
-        else if (held.dropped)
-            deliverDrop(held.receiver, static_cast<const QDropEvent&>(*held.event), held.dropped.get(), held.action);
-        else
-            send(held.receiver, held.event.get());
+    // One at a time, in order. Should an event open a box or dialog, its loop
+    // takes the note posted here and hands the rest on to it from inside; what
+    // a delivery starts (a run) holds input of its own, which another object
+    // hands back after these.
+    while (m_next < m_held.size()) {
+        Held& held = m_held[m_next++];
+        if (m_next < m_held.size() && !m_goOnPosted) {
+            m_goOnPosted = true;
+            QCoreApplication::postEvent(this, new QEvent(kGoOn));
+        }
+        deliver(held);
     }
-    m_held.clear();
+}
+
+void HeldInput::deliver(Held& held)
+{
+    if (held.event && isKey(held.event->type()))
+        held.receiver = keyReceiver(held.receiver);
+    if (!held.receiver || !shown(held.receiver))
+        return;
+    if (!held.event) {
+        if (!blocked(held.receiver))
+            static_cast<QWidget*>(held.receiver.data())->close();
+    } else if (held.dropped) {
+        if (!blocked(held.receiver))
+            deliverDrop(held.receiver, static_cast<const QDropEvent&>(*held.event), held.dropped.get(), held.action);
+    } else {
+        placeAsHeld(held);
+        send(held.receiver, held.event.get());
+    }
+}
+
+void HeldInput::placeAsHeld(Held& held)
+{
+    // An event made now, where the held one was, gives the copy a point of
+    // its own; it is made as the window system's event would be made now.
+    if (auto* mouse = dynamic_cast<QMouseEvent*>(held.event.get())) {
+        const QMouseEvent placed(mouse->type(), held.position, held.scenePosition, held.globalPosition, mouse->button(),
+                                 mouse->buttons(), mouse->modifiers(), mouse->source(), mouse->pointingDevice());
+        mouse->point(0) = placed.points().first();
+        mouse->setTimestamp(mouse->timestamp());
+    } else if (held.event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(held.event.get());
+        const QWheelEvent placed(held.position, held.globalPosition, wheel->pixelDelta(), wheel->angleDelta(),
+                                 wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted(),
+                                 wheel->source(), wheel->pointingDevice());
+        wheel->point(0) = placed.points().first();
+        wheel->setTimestamp(wheel->timestamp());
+    }
 }
 
 void HeldInput::deliverDrop(QObject* receiver, const QDropEvent& drop, const QMimeData* data, Qt::DropAction action)

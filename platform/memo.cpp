@@ -301,6 +301,12 @@ void TMemo::restartBlink()
 
 void TMemo::timerEvent(QTimerEvent* event)
 {
+    if (event->timerId() == m_dragScroll.timerId()) {
+        // A step of the drag held outside: the pointer is as far out as it
+        // was, and the view has moved since, so the selection goes on.
+        dragTo(m_dragPoint);
+        return;
+    }
     if (!m_blink.turn(event->timerId()))
         return QAbstractScrollArea::timerEvent(event);
     viewport()->update(CaretRect().adjusted(-1, 0, 1, 0));
@@ -339,8 +345,15 @@ void TMemo::focusOutEvent(QFocusEvent* event)
     if (event->reason() != Qt::PopupFocusReason)
         m_selectionShown = false;
     m_blink.stop();
+    m_dragScroll.stop();
     viewport()->update();
     QAbstractScrollArea::focusOutEvent(event);
+}
+
+void TMemo::hideEvent(QHideEvent* event)
+{
+    m_dragScroll.stop();
+    QAbstractScrollArea::hideEvent(event);
 }
 
 void TMemo::updateScrollBars()

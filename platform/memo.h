@@ -16,6 +16,7 @@
 #include "memowidths.h"
 
 #include <QAbstractScrollArea>
+#include <QBasicTimer>
 #include <QStringList>
 
 #include <memory>
@@ -83,6 +84,14 @@ public:
     QRect CaretRect() const;
     void SetCaretWidth(int width);
 
+    // Whether a drag with the button held outside the text keeps scrolling
+    // the view and the selection's end that way, a step at a time, until
+    // the pointer comes back or the button is let go.
+    bool AutoScrolling() const { return m_dragScroll.isActive(); }
+    // How often the view takes such a step; the farther out the pointer,
+    // the more lines a step goes.
+    static constexpr int AutoScrollEveryMs = 50;
+
     // The context menu; with its AutoPopup on it replaces the editor's own.
     TPopupMenu* PopupMenu = nullptr;
 
@@ -108,6 +117,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     // Paste and drop: only text enters, as the code page holds it.
@@ -138,6 +148,8 @@ private:
     std::pair<qsizetype, qsizetype> wordAround(qsizetype at) const;
     qsizetype lineMove(int lines) const;
     qsizetype positionAt(const QPoint& viewportPoint) const;
+    void dragTo(const QPoint& viewportPoint);
+    void followDrag(const QPoint& viewportPoint);
     void openPopupFromKeyboard();
 
     // Geometry (memopaint.cpp).
@@ -164,4 +176,6 @@ private:
     CaretBlink m_blink;
     qsizetype m_toldCaret = 0;    // as assistive technology last heard
     qsizetype m_toldAnchor = 0;
+    QBasicTimer m_dragScroll;        // runs while a drag holds the pointer outside the text
+    QPoint m_dragPoint;              // where that pointer is, in the viewport
 };

@@ -239,8 +239,12 @@ qsizetype TMemo::wordEnd(qsizetype from) const
 qsizetype TMemo::wordStart(qsizetype from) const
 {
     // Back over blanks, then to the start of the word (or run) before them.
+    // At a line's start the line break is the step: the caret stops at the
+    // end of the line before, as a move right stops at a line's end.
+    if (from > 0 && m_text.at(from - 1) == '\n')
+        return from - 1;
     qsizetype at = from;
-    while (at > 0 && classOf(m_text.at(at - 1)) == CharClass::Blank && (at == from || m_text.at(at - 1) != '\n'))
+    while (at > 0 && classOf(m_text.at(at - 1)) == CharClass::Blank && m_text.at(at - 1) != '\n')
         --at;
     if (at > 0 && classOf(m_text.at(at - 1)) != CharClass::Blank) {
         const CharClass kind = classOf(m_text.at(at - 1));
@@ -290,6 +294,7 @@ void TMemo::mousePressEvent(QMouseEvent* event)
 {
     const qsizetype at = positionAt(event->position().toPoint());
     m_undo.closeStep();
+    m_dragScroll.stop();
     if (event->button() == Qt::LeftButton) {
         m_selectingWords = false;
         moveCaret(at, event->modifiers() & Qt::ShiftModifier);
@@ -302,9 +307,28 @@ void TMemo::mousePressEvent(QMouseEvent* event)
 
 void TMemo::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!(event->buttons() & Qt::LeftButton))
+    if (!(event->buttons() & Qt::LeftButton)) {
+        m_dragScroll.stop();
         return;
-    const qsizetype at = positionAt(event->position().toPoint());
+    }
+    followDrag(event->position().toPoint());
+}
+
+void TMemo::followDrag(const QPoint& point)
+{
+    dragTo(point);
+    // Outside the text the view goes on scrolling by itself, as the
+    // platform's edit controls do, not only when the mouse moves.
+    m_dragPoint = point;
+    if (viewport()->rect().contains(point))
+        m_dragScroll.stop();
+    else if (!m_dragScroll.isActive())
+        m_dragScroll.start(AutoScrollEveryMs, this);
+}
+
+void TMemo::dragTo(const QPoint& point)
+{
+    const qsizetype at = positionAt(point);
     if (!m_selectingWords) {
         moveCaret(at, true);
         return;
@@ -322,6 +346,8 @@ void TMemo::mouseMoveEvent(QMouseEvent* event)
 
 void TMemo::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton)
+        m_dragScroll.stop();
     if (event->button() == Qt::LeftButton && SelLength() > 0 && QGuiApplication::clipboard()->supportsSelection())
         QGuiApplication::clipboard()->setText(SelText(), QClipboard::Selection);
 }

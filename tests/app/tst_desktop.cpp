@@ -3,6 +3,7 @@
 // frame and at another resolution, and that closing it ends the process, also
 // during long work.
 #include "tests/sqlitefile.h"
+#include "tests/support/faults/writegate.h"
 
 #include <QFile>
 #include <QImage>
@@ -149,6 +150,29 @@ private:
                 QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"),
                 QStringLiteral("1")},
                m_display);
+    }
+
+    // The visible windows named name, any name when empty.
+    int windowsNamed(const QString& name)
+    {
+        return output(QStringLiteral("xdotool"),
+                      {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                       name.isEmpty() ? QStringLiteral(".") : u'^' + name + u'$'},
+                      m_display)
+            .split(u'\n', Qt::SkipEmptyParts)
+            .size();
+    }
+
+    // The rightmost dark pixel (text, the caret) of the editor's first line,
+    // left of where its scroll bar stands at the design width.
+    static int editorTextEnd(const QImage& image)
+    {
+        int end = -1;
+        for (int y = 180; y < 192 && y < image.height(); ++y)
+            for (int x = 12; x < 340 && x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 96)
+                    end = qMax(end, x);
+        return end;
     }
 
     void expectExitCodeZero()
@@ -336,6 +360,79 @@ private slots:
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         expectExitCodeZero();
         QCOMPARE(sqlitefile::integer(database, "SELECT count(*) FROM big"), rowsWritten);
+    }
+
+    // A click on a button made during work, with the pointer moved off the
+    // button before the work ended, used to do nothing: the held release was
+    // judged where the pointer had gone since. The work is a write waiting
+    // for another program's lock, which the test lets go once the program
+    // has taken the click.
+    void heldClickActsWherePressed_data()
+    {
+        QTest::addColumn<int>("x");   // the button's centre in the client area (all at y 284)
+        QTest::addColumn<QString>("acts");
+        QTest::newRow("SQL-Запрос") << 44 << "runs again";
+        QTest::newRow("Вставка") << 116 << "pastes";
+        QTest::newRow("Сохранить") << 184 << "Save As";
+        QTest::newRow("Открыть") << 256 << "Open";
+        QTest::newRow("О...") << 313 << "ИНФОРМАЦЬОН";
+        QTest::newRow("Выход") << 357 << "ends";
+    }
+    void heldClickActsWherePressed()
+    {
+        QFETCH(int, x);
+        QFETCH(QString, acts);
+        QTemporaryDir folder;
+        const QString database = folder.filePath(QStringLiteral("velmora.db"));
+        QCOMPARE(sqlitefile::exec(database, "PRAGMA journal_mode=WAL; CREATE TABLE t(x INTEGER)"), QString());
+        m_program.setWorkingDirectory(folder.path());
+        startProgram({});
+        const QString id = findWindow();
+        QVERIFY2(!id.isEmpty(), "the window did not appear on the display");
+        const auto xdotool = [&](const QStringList& arguments) { output(QStringLiteral("xdotool"), arguments, m_display); };
+        const auto clickAt = [&](int atX, int atY) {
+            xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), id, QString::number(atX),
+                     QString::number(atY), QStringLiteral("click"), QStringLiteral("1")});
+        };
+        // The statement, copied to the clipboard for "Вставка", the caret after it.
+        clickAt(60, 200);
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"),
+                 QStringLiteral("INSERT INTO t VALUES (1)")});
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c"), QStringLiteral("ctrl+End")});
+        const int textEnd = editorTextEnd(shot(id, m_display));
+        QVERIFY2(textEnd > 100 && textEnd < 200, qPrintable(QString::number(textEnd)));
+
+        WriteGate gate(database);
+        QVERIFY(gate.closed());
+        const QRgb gridBottom = shot(id, m_display).pixel(20, 160);
+        clickAt(44, 284);
+        QTRY_VERIFY_WITH_TIMEOUT(shot(id, m_display).pixel(20, 160) != gridBottom, 10000);   // the strip: it works
+        // From over the grid, the click, then the pointer over the editor and
+        // out of the window.
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), id, QStringLiteral("100"), QStringLiteral("60")});
+        clickAt(x, 284);
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), id, QStringLiteral("60"), QStringLiteral("200")});
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("1000"), QStringLiteral("740")});
+        // A resize after them: once its rule has run, the program has taken
+        // all that came before it.
+        xdotool({QStringLiteral("windowsize"), id, QStringLiteral("437"), QStringLiteral("342")});
+        QTRY_COMPARE_WITH_TIMEOUT(controlSpans(id, 436), QStringLiteral("grid x 8, width 412; editor x 8, width 412"), 10000);
+        QCOMPARE(sqlitefile::integer(database, "SELECT count(*) FROM t"), 0);
+        gate.open();
+
+        // The write ends and says so; once its box is closed, the click acts.
+        QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(QStringLiteral("Velmora 1.0")), 2, 30000);
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        if (acts == QStringLiteral("ends")) {
+            expectExitCodeZero();
+        } else if (acts == QStringLiteral("runs again")) {
+            QTRY_COMPARE_WITH_TIMEOUT(sqlitefile::integer(database, "SELECT count(*) FROM t"), 2, 30000);
+        } else if (acts == QStringLiteral("pastes")) {
+            QTRY_VERIFY_WITH_TIMEOUT(editorTextEnd(shot(id, m_display)) > textEnd + 100, 10000);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(acts), 1, 10000);
+        }
+        QCOMPARE(m_program.state() == QProcess::Running, acts != QStringLiteral("ends"));
     }
 
     // At 120 dpi Qt's own scaling used to enlarge the window and the 25-pixel

@@ -4,6 +4,7 @@
 // only once the work has ended, all of it and in its order.
 #include "app/Unit1.h"
 #include "app/sessionuser.h"
+#include "app/loadprogress.h"
 #include "app/workprogress.h"
 #include "editor/loadwatch.h"
 #include "platform/filedialog.h"
@@ -140,6 +141,8 @@ private slots:
     void stripSaysStoppingOnceEscIsPressed();
     void stripTexts_data();
     void stripTexts();
+    void stripFitsTheWindow_data();
+    void stripFitsTheWindow();
 
 private:
     void exec(const QByteArray& sql);
@@ -486,6 +489,39 @@ void tst_longwork::stripTexts()
     QFETCH(bool, stopping);
     QFETCH(QString, text);
     QCOMPARE(ScreenWorkMonitor::stripText(stage, rows, elapsedMs, stopping), text);
+}
+
+void tst_longwork::stripFitsTheWindow_data()
+{
+    QTest::addColumn<QStringList>("forms");
+    QTest::addColumn<QString>("shown");
+    const QString esc = QStringLiteral("   Esc — остановить");
+    QTest::newRow("running") << ScreenWorkMonitor::stripForms(WorkStage::Running, 0, 5000)
+                             << QStringLiteral("Выполнение запроса… 0:05") + esc;
+    // Cut at the window's design width: "…прочитано 4 899 833... 0:00 Esc — остановит".
+    QTest::newRow("reading millions of rows") << ScreenWorkMonitor::stripForms(WorkStage::Reading, 4899833, 600000)
+                                              << QStringLiteral("Прочитано 4\u00a0899\u00a0833… 10:00") + esc;
+    QTest::newRow("reading a file") << ScreenLoadWatch::stripForms(100, 1000, false)
+                                    << QStringLiteral("Чтение файла: 100 %… 0:01") + esc;
+}
+
+// At the window's design width each strip says the most that fits, its Esc
+// hint whole.
+void tst_longwork::stripFitsTheWindow()
+{
+    QFETCH(QStringList, forms);
+    QFETCH(QString, shown);
+    Form1->show();   // a test before closes it
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    Form1->resize(397 - (Form1->frameGeometry().width() - Form1->width()), Form1->height());
+    QTRY_COMPARE(Form1->DBGrid1->width(), 372);
+    TWorkStrip strip;
+    strip.Show(Form1->DBGrid1, forms);
+    const auto* label = Form1->DBGrid1->findChild<QLabel*>(QStringLiteral("WorkStrip"));
+    QVERIFY(label);
+    QVERIFY(label->fontMetrics().horizontalAdvance(strip.Text()) <= strip.TextRoom(372));
+    QCOMPARE(strip.Text(), shown);
+    strip.Hide();
 }
 
 VELMORA_TEST_MAIN(tst_longwork)

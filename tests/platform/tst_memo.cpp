@@ -243,6 +243,23 @@ private slots:
         QTest::newRow("Ctrl+Right to the next word") << "|SELECT a, b" << "ctrl+right" << "SELECT |a, b";
         QTest::newRow("Ctrl+Right over a comma") << "SELECT a|, b" << "ctrl+right" << "SELECT a, |b";
         QTest::newRow("Ctrl+Left to the word's start") << "SELECT a, bc|" << "ctrl+left" << "SELECT a, |bc";
+        // Ctrl+Left at a line's start used to cross the line break and the
+        // last word of the line before.
+        QTest::newRow("Ctrl+Left at a line's start to the end of the line before")
+            << "SELECT a\n|FROM t" << "ctrl+left" << "SELECT a|\nFROM t";
+        QTest::newRow("Ctrl+Left twice from a line's start to the word before")
+            << "SELECT ab\n|FROM t" << "ctrl+left ctrl+left" << "SELECT |ab\nFROM t";
+        QTest::newRow("Ctrl+Left after a line's blanks to its start")
+            << "SELECT a\n  |FROM t" << "ctrl+left" << "SELECT a\n|  FROM t";
+        QTest::newRow("Ctrl+Left at a line's start after trailing blanks")
+            << "SELECT a  \n|FROM t" << "ctrl+left" << "SELECT a  |\nFROM t";
+        QTest::newRow("Ctrl+Left over empty lines one at a time") << "a\n\n|b" << "ctrl+left ctrl+left" << "a|\n\nb";
+        QTest::newRow("Ctrl+Right at a line's end to the next line's start")
+            << "SELECT a|\nFROM t" << "ctrl+right" << "SELECT a\n|FROM t";
+        QTest::newRow("Ctrl+Right over trailing blanks stops at the line's end")
+            << "SELECT a| \nFROM t" << "ctrl+right" << "SELECT a |\nFROM t";
+        QTest::newRow("Ctrl+Shift+Left at a line's start selects the line break")
+            << "ab\n|cd" << "ctrl+shift+left" << "ab|\n[cd";
         QTest::newRow("Down keeps its column over a short line")
             << "abcdef|\nx\nabcdefgh" << "down down" << "abcdef\nx\nabcdef|gh";
         QTest::newRow("Up from the first line goes nowhere") << "ab|c\nd" << "up" << "ab|c\nd";
@@ -253,6 +270,8 @@ private slots:
         QTest::newRow("typing replaces the selection") << "[abc| def" << "type:x" << "x| def";
         QTest::newRow("Backspace and Delete") << "ab|cd" << "backspace delete" << "a|d";
         QTest::newRow("Ctrl+Backspace takes the word") << "SELECT abc|" << "ctrl+backspace" << "SELECT |";
+        QTest::newRow("Ctrl+Backspace at a line's start takes the line break")
+            << "SELECT ab\n|cd" << "ctrl+backspace" << "SELECT ab|cd";
         QTest::newRow("Enter breaks the line") << "ab|cd" << "return" << "ab\n|cd";
         QTest::newRow("typing is one step of Undo") << "|" << "type:abc undo" << "|";
         QTest::newRow("Backspaces in a row are one step") << "|" << "type:abc backspace backspace undo" << "abc|";
@@ -304,6 +323,56 @@ private slots:
         }
         const QString held = m_memo->Text().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         QCOMPARE(mark(held, m_memo->AnchorPos(), m_memo->CaretPos()), after);
+    }
+
+    // A drag held below or above the text used to scroll one line per mouse
+    // move and then stop: the selection reached the view's edge only. Held
+    // still outside, it goes on to the end, step by step, and stops with
+    // the button or back inside.
+    void dragHeldOutsideScrollsOn_data()
+    {
+        QTest::addColumn<bool>("down");
+        QTest::newRow("below the text, to the last line") << true;
+        QTest::newRow("above the text, to the first line") << false;
+    }
+    void dragHeldOutsideScrollsOn()
+    {
+        QFETCH(bool, down);
+        QStringList lines;
+        for (int i = 1; i <= 30; ++i)
+            lines << QStringLiteral("line %1").arg(i);
+        m_memo->SetText(lines.join(QStringLiteral("\r\n")));
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QWidget* view = m_memo->viewport();
+        QScrollBar* bar = m_memo->verticalScrollBar();
+        QVERIFY(bar->maximum() > 10);
+        if (!down)
+            m_memo->Select(m_memo->Content().size(), m_memo->Content().size());
+        const int startLine = m_memo->Content().lineOf(m_memo->CaretPos());
+        QTest::mousePress(view, Qt::LeftButton, {}, QPoint(5, m_memo->CaretRect().center().y()));
+        const auto moveTo = [view](QPoint point) {
+            QMouseEvent move(QEvent::MouseMove, point, view->mapToGlobal(point), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QCoreApplication::sendEvent(view, &move);
+        };
+        moveTo(QPoint(5, view->height() / 2));   // inside: no scrolling of its own
+        QVERIFY(!m_memo->AutoScrolling());
+        // One move out, then none: the view scrolls on by itself.
+        moveTo(QPoint(5, down ? view->height() + 5 : -5));
+        QVERIFY(m_memo->AutoScrolling());
+        const int endLine = down ? 29 : 0;
+        QTRY_COMPARE_WITH_TIMEOUT(m_memo->Content().lineOf(m_memo->CaretPos()), endLine, 60000);
+        QCOMPARE(bar->value(), down ? bar->maximum() : 0);
+        QCOMPARE(m_memo->Content().lineOf(m_memo->AnchorPos()), startLine);
+        // Back inside, it stops; out again it goes on, until the button is let go.
+        moveTo(QPoint(5, view->height() / 2));
+        QVERIFY(!m_memo->AutoScrolling());
+        moveTo(QPoint(5, down ? view->height() + 5 : -5));
+        QVERIFY(m_memo->AutoScrolling());
+        QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(5, down ? view->height() + 5 : -5));
+        QVERIFY(!m_memo->AutoScrolling());
+        QCOMPARE(m_memo->Content().lineOf(m_memo->AnchorPos()), startLine);
     }
 
     void selectionHiddenWhileUnfocused()
