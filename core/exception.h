@@ -13,6 +13,10 @@ public:
     const QString& Message() const { return m_message; }
     const char* what() const noexcept override { return m_what.constData(); }
 
+    // Adds a line at the end of the message, after a CR LF: what the program
+    // learnt of the failure on its way up, below the texts of whoever raised it.
+    void AppendLine(const QString& line);
+
 private:
     QString m_message;
     QByteArray m_what;  // UTF-8 copy kept alive for what()

@@ -22,6 +22,23 @@ public:
 // loaded: missing, not a library, or without a function the program calls.
 inline constexpr int kEngineLibraryMissing = 0x2108;
 
+// Where in a statement's text a failure lies, as far as it is known.
+struct TextPlace {
+    qsizetype at = -1;       // a character of the text; -1: not known
+    bool lineOnly = false;   // only the line is known, and at is its start
+
+    bool known() const { return at >= 0; }
+};
+
+// A place an engine reported in its own terms, for the driver that sent the
+// text to turn into a TextPlace: a character (from 0) of the text the engine
+// was sent or, when within is not empty, of within, a text the engine made
+// of part of the statement (PostgreSQL's internal query).
+struct EnginePlace {
+    qsizetype at = -1;
+    QString within;
+};
+
 struct EngineErrorEntry {
     QString codeText;     // the engine's text for the entry's code
     QString contextText;  // what the engine says of the failed call
@@ -33,6 +50,16 @@ public:
 
     int ErrorCode() const { return m_code; }
     const std::vector<EngineErrorEntry>& Stack() const { return m_stack; }
+
+    // Where the failure lies in the text given to Connection::prepare,
+    // counted in its 8-bit characters; each layer that rewrote the text on
+    // the way down sets it again on the way up, for the text it was given.
+    const TextPlace& Place() const { return m_place; }
+    void SetPlace(TextPlace place) { m_place = place; }
+    // The place as the engine reported it, until its driver turns it into
+    // Place(); not known by default.
+    const EnginePlace& ReportedPlace() const { return m_reported; }
+    void SetReportedPlace(EnginePlace place) { m_reported = std::move(place); }
 
     // The code's text, then each entry's code text and context text; empty
     // texts and case-insensitive repeats left out, joined by CR LF. With
@@ -64,6 +91,8 @@ public:
 private:
     int m_code;
     std::vector<EngineErrorEntry> m_stack;
+    TextPlace m_place;
+    EnginePlace m_reported;
 };
 
 // Work the user stopped (Esc). A run

@@ -42,13 +42,45 @@ EDBEngineError readsTwoWays(const QString& alias)
                              "backslash)."));
 }
 
+// A place of the text sent as a place of the text it was made of.
+TextPlace placeThrough(const TextPlace& place, const OffsetMap& map)
+{
+    if (!place.known())
+        return place;
+    return {map.originOf(place.at).position, place.lineOnly};
+}
+
+// A statement prepared from a text whose alias names were rewritten: its
+// failures name places of the text as written.
+class RoutedStatement : public Statement {
+public:
+    RoutedStatement(std::unique_ptr<Statement> statement, OffsetMap map)
+        : m_statement(std::move(statement)), m_map(std::move(map))
+    {
+    }
+
+    std::unique_ptr<Cursor> execute() override
+    {
+        try {
+            return m_statement->execute();
+        } catch (EDBEngineError& failure) {
+            failure.SetPlace(placeThrough(failure.Place(), m_map));
+            throw;
+        }
+    }
+
+private:
+    std::unique_ptr<Statement> m_statement;
+    OffsetMap m_map;
+};
+
 }  // namespace
 
 RoutingConnection::Destination RoutingConnection::destination(const QByteArray& ansiText, const Told* told)
 {
     const QList<QByteArray> candidates = anyReadingAliases(ansiText);
     if (candidates.isEmpty())
-        return {&standard(), ansiText, standard().dialect(ansiText)};
+        return {&standard(), ansiText, standard().dialect(ansiText), {}};
     if (candidates.size() > 1) {
         QStringList names;
         for (const QByteArray& alias : candidates)
@@ -64,9 +96,9 @@ RoutingConnection::Destination RoutingConnection::destination(const QByteArray& 
     const Dialect dialect = told && told->connection == &connection ? told->dialect : connection.dialect(ansiText);
     const AliasRoute route = routeAliases(ansiText, connection.identifierQuote(), dialect);
     if (route.agreed && route.aliases == candidates)
-        return {&connection, route.text, dialect};
+        return {&connection, route.text, dialect, route.map};
     if (route.agreed && route.aliases.isEmpty() && routeAliases(ansiText, '"', Dialect::sqlite()).aliases.isEmpty())
-        return {&standard(), ansiText, standard().dialect(ansiText)};
+        return {&standard(), ansiText, standard().dialect(ansiText), {}};
     throw readsTwoWays(alias);
 }
 
@@ -85,5 +117,13 @@ std::unique_ptr<Statement> RoutingConnection::prepare(const QByteArray& ansiText
     // it goes nowhere else, nor read another way.
     if (told && (told->connection != to.connection || !(told->dialect == to.dialect)))
         throw readsTwoWays(QString());
-    return to.connection->prepare(to.text);
+    try {
+        std::unique_ptr<Statement> statement = to.connection->prepare(to.text);
+        if (to.text == ansiText)
+            return statement;
+        return std::make_unique<RoutedStatement>(std::move(statement), to.map);
+    } catch (EDBEngineError& failure) {
+        failure.SetPlace(placeThrough(failure.Place(), to.map));
+        throw;
+    }
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/engine.h"
+#include "engine/sqltext/offsetmap.h"
 
 #include <optional>
 
@@ -28,7 +29,10 @@ public:
     // failure; aliases outlives the connection.
     RoutingConnection(StandardConnector connectStandard, AliasConnections& aliases);
 
-    // A statement naming tables of two or more aliases is refused here, and
+    // A failure's place (EDBEngineError::Place), in preparing and in
+    // executing, is one of the text given here, whatever alias names were
+    // rewritten on the way. A statement naming tables of two or more aliases
+    // is refused here, and
     // nothing runs anywhere; so is one that, after a dialect() call, goes
     // elsewhere or is read another way than that call told.
     std::unique_ptr<Statement> prepare(const QByteArray& ansiText) override;
@@ -50,6 +54,7 @@ private:
         Connection* connection;
         QByteArray text;   // what to prepare there
         Dialect dialect;
+        OffsetMap map;     // each character of text to its place in the text given
     };
     // What the last dialect() told, for the prepare that follows it.
     struct Told {

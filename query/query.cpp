@@ -1,6 +1,7 @@
 #include "query.h"
 
 #include "database.h"
+#include "failureplace.h"
 #include "fieldnames.h"
 #include "copiedvalue.h"
 #include "engine/sqltext/markerpass.h"
@@ -55,6 +56,7 @@ void TQuery::SetSQL(const QList<QByteArray>& lines)
     m_params.clear();
     if (!ParamCheck) {
         m_textSent = text;
+        m_markerMap = {};
         return;
     }
     setMarkers(markerPass(text));
@@ -63,6 +65,7 @@ void TQuery::SetSQL(const QList<QByteArray>& lines)
 void TQuery::setMarkers(MarkerPass pass)
 {
     m_textSent = std::move(pass.textSent);
+    m_markerMap = std::move(pass.map);
     m_params.clear();
     for (const QByteArray& name : pass.params)
         m_params.push_back({codepage::toUnicode(name)});
@@ -135,9 +138,13 @@ void TQuery::run()
         if (window->size() != m_windowSize)   // resized while the first rows were read
             window->setSize(m_windowSize);
         m_window = std::move(window);
-    } catch (const EDBEngineError&) {
+    } catch (EDBEngineError& failure) {
         release();
         DefaultSession().EndSqlWait();
+        // Below the engine's own texts, as they stand.
+        const QString place = failurePlaceLine(m_sql, m_text, m_markerMap, failure.Place());
+        if (!place.isEmpty())
+            failure.AppendLine(place);
         throw;
     } catch (const ENoResultSet&) {
         release();

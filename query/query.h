@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/dataset.h"
+#include "engine/sqltext/offsetmap.h"
 
 #include <QByteArray>
 #include <QList>
@@ -104,6 +105,7 @@ private:
     QList<QByteArray> m_sql;
     QByteArray m_textSent;
     QByteArray m_text;   // the lines of m_sql joined, as the user wrote them
+    OffsetMap m_markerMap;   // each character of m_textSent to its place in m_text
     QList<TParam> m_params;
     int m_windowSize = 1;
     // The engine is at work for this query: the window may repaint meanwhile,

@@ -64,6 +64,7 @@ std::unique_ptr<Statement> MariaConnection::prepare(const QByteArray& ansiText)
         columns = int(mysql_stmt_field_count(statement));
     } else if (int(mysql_stmt_errno(statement)) != kMariaUnsupportedPrepare) {
         failure = mariaStatementError(statement);
+        failure->SetPlace(mariaSyntaxPlace(QString::fromUtf8(mysql_stmt_error(statement)), text));
         if (mariaConnectionLost(failure->ErrorCode()))
             m_link->markLost();
     }

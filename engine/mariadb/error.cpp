@@ -2,6 +2,8 @@
 
 #include <mysql.h>
 
+#include <QRegularExpression>
+
 namespace {
 
 QString text(const char* utf8)
@@ -10,6 +12,38 @@ QString text(const char* utf8)
 }
 
 }  // namespace
+
+TextPlace mariaSyntaxPlace(const QString& serverText, const QByteArray& utf8Sent)
+{
+    static const QRegularExpression nearLine(QStringLiteral("near '(.*)' at line (\\d+)$"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = nearLine.match(serverText.trimmed());
+    if (!match.hasMatch())
+        return {};
+    const QString sent = QString::fromUtf8(utf8Sent);
+    const QString rest = match.captured(1);
+    const qsizetype line = match.captured(2).toLongLong();
+    // The server counts its lines by line feeds.
+    qsizetype lineStart = 0;
+    for (qsizetype i = 1; i < line; ++i) {
+        lineStart = sent.indexOf(u'\n', lineStart);
+        if (lineStart < 0)
+            return {};
+        ++lineStart;
+    }
+    const auto onLine = [&](qsizetype at) {
+        return at >= lineStart && (at == lineStart || sent.lastIndexOf(u'\n', at - 1) < lineStart);
+    };
+    // The rest of the text from the place, cut after 80 characters with "...".
+    if (sent.endsWith(rest) && (onLine(sent.size() - rest.size()) || rest.trimmed().isEmpty()))
+        return {sent.size() - rest.size(), false};
+    if (rest.endsWith(QStringLiteral("..."))) {
+        const qsizetype at = sent.indexOf(rest.chopped(3), lineStart);
+        if (at >= 0 && onLine(at))
+            return {at, false};
+    }
+    return {lineStart, true};
+}
 
 EDBEngineError mariaFailure(int number, const char* sqlState, const QString& message, const QString& context)
 {

@@ -24,6 +24,11 @@ inline constexpr int kMariaServerLost = 2013;          // CR_SERVER_LOST
 EDBEngineError mariaError(st_mysql* connection);
 EDBEngineError mariaStatementError(st_mysql_stmt* statement);
 
+// Where a syntax error lies in the statement utf8Sent, from the server's text
+// for it ("... near 'rest of the text' at line N"): the character where the
+// rest begins, or where line N begins when the rest cannot be found there.
+TextPlace mariaSyntaxPlace(const QString& serverText, const QByteArray& utf8Sent);
+
 // A failure of number and SQLSTATE with the server's or the library's text.
 EDBEngineError mariaFailure(int number, const char* sqlState, const QString& text, const QString& context = {});
 

@@ -43,7 +43,10 @@ std::unique_ptr<Statement> PgConnection::prepare(const QByteArray& ansiText)
     if (!nul.isEmpty())
         throw pgRefusal(sqlstate::kUntranslatableCharacter, nulCharacterRefusal(nul), nulCharacterAdvice());
     const Dialect reading = dialect(ansiText);
-    const QByteArray marked = numberedParameters(codepage::toUnicode(ansiText).toUtf8(), reading);
+    PgStatementText prepared;
+    prepared.given = codepage::toUnicode(ansiText).toUtf8();
+    prepared.sent = numberedParameters(prepared.given, reading, &prepared.map);
+    const QByteArray& marked = prepared.sent;
     m_link->keepIsoDates();
     m_link->followEncoding();
     const PgEncoding& encoding = *m_link->encoding();
@@ -62,8 +65,13 @@ std::unique_ptr<Statement> PgConnection::prepare(const QByteArray& ansiText)
         // The unnamed statement, only to be described: the next simple query
         // or preparation drops it. A text of more than one statement is
         // refused here by the server.
-        m_link->command([&text](PGconn* connection) { return PQsendPrepare(connection, "", text.constData(), 0, nullptr); },
-                        {}, PgLink::Asks::Answer);
+        try {
+            m_link->command(
+                [&text](PGconn* connection) { return PQsendPrepare(connection, "", text.constData(), 0, nullptr); }, {},
+                PgLink::Asks::Answer);
+        } catch (EDBEngineError& failure) {
+            prepared.raise(failure);
+        }
         described = m_link->command([](PGconn* connection) { return PQsendDescribePrepared(connection, ""); }, {},
                                     PgLink::Asks::Answer);
     }
@@ -80,5 +88,6 @@ std::unique_ptr<Statement> PgConnection::prepare(const QByteArray& ansiText)
     for (int i = 1; i <= PQnparams(described.get()); ++i)
         parameters << QStringLiteral("$%1").arg(i);
     const qint64 moneyScale = money ? m_link->moneyScale() : 1;
-    return std::make_unique<PgStatement>(m_link, text, std::move(columns), parameters, moneyScale, reading);
+    return std::make_unique<PgStatement>(m_link, text, std::move(prepared), std::move(columns), parameters,
+                                         moneyScale, reading);
 }

@@ -2,6 +2,8 @@
 #include "engine/postgres/encoding.h"
 #include "engine/sqlstate.h"
 
+#include <algorithm>
+
 namespace {
 
 QString text(const char* utf8)
@@ -13,6 +15,23 @@ QString text(const char* utf8)
 QString text(const PgEncoding& encoding, const char* message)
 {
     return encoding.toUnicode(message ? message : "").trimmed();
+}
+
+
+EnginePlace pgPlace(const PGresult* result, const PgEncoding& encoding)
+{
+    // Positions count characters from 1. An internal query's position is in
+    // that query's text, which the driver may find in the statement's.
+    const auto position = [result](int field) {
+        const char* value = PQresultErrorField(result, field);
+        return value ? QByteArray(value).toLongLong() : 0;
+    };
+    if (const qint64 at = position(PG_DIAG_STATEMENT_POSITION); at > 0)
+        return {at - 1, {}};
+    const char* internal = PQresultErrorField(result, PG_DIAG_INTERNAL_QUERY);
+    if (const qint64 at = position(PG_DIAG_INTERNAL_POSITION); at > 0 && internal && *internal)
+        return {at - 1, encoding.toUnicode(internal)};
+    return {};
 }
 
 }  // namespace
@@ -38,7 +57,33 @@ EDBEngineError pgError(const PGresult* result, PGconn* connection)
                      result ? text(*encoding, PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL)) : QString()});
     if (result)
         stack.push_back({QString(), text(*encoding, PQresultErrorField(result, PG_DIAG_MESSAGE_HINT))});
-    return EDBEngineError(pgSqlStateCode(state), message, std::move(stack));
+    EDBEngineError failure(pgSqlStateCode(state), message, std::move(stack));
+    if (result)
+        failure.SetReportedPlace(pgPlace(result, *encoding));
+    return failure;
+}
+
+TextPlace pgPlaceIn(const EnginePlace& reported, const QByteArray& utf8Sent, const OffsetMap& map,
+                    const QByteArray& utf8Given)
+{
+    if (reported.at < 0)
+        return {};
+    const QString sent = QString::fromUtf8(utf8Sent);
+    qsizetype at = reported.at;
+    if (!reported.within.isEmpty()) {
+        // Only where the internal query is a piece of the statement's text,
+        // once: a text the server rewrote (PERFORM x is run as SELECT x) is
+        // not, and then no place is given rather than a wrong one.
+        const qsizetype start = sent.indexOf(reported.within);
+        if (start < 0 || sent.indexOf(reported.within, start + 1) >= 0)
+            return {};
+        at += start;
+    }
+    // Characters to bytes of the text sent, back through the numbering, and
+    // bytes of the text given to its characters.
+    const qsizetype sentByte = sent.left(std::min<qsizetype>(at, sent.size())).toUtf8().size();
+    const qsizetype givenByte = map.originOf(sentByte).position;
+    return {QString::fromUtf8(utf8Given.left(givenByte)).size(), false};
 }
 
 EDBEngineError pgConnectError(PGconn* connection, const QString& alias)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/engineerror.h"
+#include "engine/sqltext/offsetmap.h"
 
 #include <libpq-fe.h>
 
@@ -13,6 +14,14 @@
 // (a lost connection) gives libpq's text, with 08006 when the connection is
 // gone.
 EDBEngineError pgError(const PGresult* result, PGconn* connection);
+
+// The place a failed result names (pgError keeps it as the failure's
+// ReportedPlace) as a character of the statement the driver was given
+// (utf8Given): utf8Sent is the text sent, as UTF-8 whatever the client
+// encoding (the server counts characters), and map takes its bytes back to
+// utf8Given's.
+TextPlace pgPlaceIn(const EnginePlace& reported, const QByteArray& utf8Sent, const OffsetMap& map,
+                    const QByteArray& utf8Given);
 
 // A connection that could not be made: libpq's text, which carries the
 // server's when the server refused.

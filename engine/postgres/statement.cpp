@@ -27,9 +27,15 @@ bool cursorRefused(const EDBEngineError& failure)
 
 }  // namespace
 
-PgStatement::PgStatement(std::shared_ptr<PgLink> link, QByteArray text, std::vector<PgColumn> columns,
-                         QStringList parameters, qint64 moneyScale, Dialect dialect)
-    : m_link(std::move(link)), m_text(std::move(text)), m_dialect(dialect), m_columns(std::move(columns)),
+void PgStatementText::raise(EDBEngineError& failure) const
+{
+    failure.SetPlace(pgPlaceIn(failure.ReportedPlace(), sent, map, given));
+    throw;
+}
+
+PgStatement::PgStatement(std::shared_ptr<PgLink> link, QByteArray text, PgStatementText places,
+                         std::vector<PgColumn> columns, QStringList parameters, qint64 moneyScale, Dialect dialect)
+    : m_link(std::move(link)), m_prepared(std::move(places)), m_text(std::move(text)), m_dialect(dialect), m_columns(std::move(columns)),
       m_parameters(std::move(parameters)), m_moneyScale(moneyScale)
 {
 }
@@ -43,13 +49,24 @@ std::unique_ptr<Cursor> PgStatement::execute()
                         QStringLiteral("Nothing was run: no value is given for %1. Write the values into the statement.")
                             .arg(m_parameters.join(QStringLiteral(", "))));
     if (m_columns.empty()) {
-        runWithoutRows();
+        // Only these two send the text as prepared: a place the server names
+        // there is a place of the statement (a type a CREATE TABLE names is
+        // looked for only now). The cursor's declaration wraps the text.
+        try {
+            runWithoutRows();
+        } catch (EDBEngineError& failure) {
+            m_prepared.raise(failure);
+        }
         return nullptr;
     }
     if (isQuery(m_text, m_dialect))
         if (std::unique_ptr<Cursor> cursor = declareCursor())
             return cursor;
-    return runIntoSpool();
+    try {
+        return runIntoSpool();
+    } catch (EDBEngineError& failure) {
+        m_prepared.raise(failure);
+    }
 }
 
 void PgStatement::runWithoutRows()

@@ -7,17 +7,34 @@
 #pragma once
 
 #include "engine/engine.h"
+#include "engine/engineerror.h"
 #include "engine/postgres/columns.h"
 #include "engine/postgres/transaction.h"
+#include "engine/sqltext/offsetmap.h"
 
 #include <QStringList>
 
 class PgLink;
 
+// The text of a statement as given to the driver and as sent to the server,
+// with where the bytes of the one came from in the other: what turns a place
+// the server names into a place of the statement.
+struct PgStatementText {
+    QByteArray given;   // UTF-8
+    QByteArray sent;    // UTF-8, its parameters numbered (sent in the client encoding)
+    OffsetMap map;      // each byte of sent to its place in given
+
+    // The failure with its place in the statement, when the server named one
+    // in the text sent; then raised.
+    [[noreturn]] void raise(EDBEngineError& failure) const;
+};
+
 class PgStatement : public Statement {
 public:
-    PgStatement(std::shared_ptr<PgLink> link, QByteArray text, std::vector<PgColumn> columns, QStringList parameters,
-                qint64 moneyScale, Dialect dialect);
+    // text: as sent, in the client encoding; places: how its places lead
+    // back to the statement's.
+    PgStatement(std::shared_ptr<PgLink> link, QByteArray text, PgStatementText places, std::vector<PgColumn> columns,
+                QStringList parameters, qint64 moneyScale, Dialect dialect);
     ~PgStatement() override;
 
     // Parameters without values are refused before anything runs.
@@ -30,7 +47,8 @@ private:
     void runWithoutRows();
 
     std::shared_ptr<PgLink> m_link;
-    QByteArray m_text;   // UTF-8, as prepared
+    PgStatementText m_prepared;
+    QByteArray m_text;   // as prepared, in the client encoding
     Dialect m_dialect;   // how the session read m_text
     std::vector<PgColumn> m_columns;
     QStringList m_parameters;

@@ -12,6 +12,15 @@ EDBEngineError sqliteError(int code, sqlite3* db)
     return EDBEngineError(code, QString::fromUtf8(sqlite3_errstr(code)), std::move(stack));
 }
 
+EDBEngineError sqliteErrorIn(int code, sqlite3* db, const QByteArray& utf8Text)
+{
+    EDBEngineError failure = sqliteError(code, db);
+    const int offset = db ? sqlite3_error_offset(db) : -1;
+    if (offset >= 0 && offset <= utf8Text.size())
+        failure.SetPlace({QString::fromUtf8(utf8Text.left(offset)).size(), false});
+    return failure;
+}
+
 EDBEngineError sqliteRefusal(const QString& what, const QString& detail)
 {
     return EDBEngineError(SQLITE_ERROR, what, {{QString(), detail}});

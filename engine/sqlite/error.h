@@ -9,5 +9,9 @@ struct sqlite3;
 // The code's text, then SQLite's message for the failed call on db (may be null).
 EDBEngineError sqliteError(int code, sqlite3* db);
 
+// The same for a failure to prepare utf8Text, with the place SQLite names in
+// it (a byte offset of its UTF-8) as a character of the text.
+EDBEngineError sqliteErrorIn(int code, sqlite3* db, const QByteArray& utf8Text);
+
 // A statement the driver itself refuses before SQLite would run it wrongly.
 EDBEngineError sqliteRefusal(const QString& what, const QString& detail);

@@ -37,7 +37,7 @@ sqlite3_stmt* SqliteStatement::prepareFirst(sqlite3* db, const QByteArray& text,
     }
     if (rc != SQLITE_OK) {
         sqlite3_finalize(statement);
-        throw sqliteError(rc, db);
+        throw sqliteErrorIn(rc, db, text);
     }
     return statement;
 }

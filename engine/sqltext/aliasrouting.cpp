@@ -25,14 +25,21 @@ AliasRoute routeIn(const QByteArray& text, char quote, const Dialect& dialect)
                 const QByteArray alias = identifier.mid(1, second - 1);
                 if (!route.aliases.contains(alias))
                     route.aliases << alias;
-                rewritten += text.mid(copied, i - copied) + quotedName(identifier.mid(second + 1), quote);
+                const QByteArray name = quotedName(identifier.mid(second + 1), quote);
+                route.map.copy(copied, i - copied);
+                route.map.replace(i, end - i, name.size());
+                rewritten += text.mid(copied, i - copied) + name;
                 copied = end;
             }
         }
         i = end;
     }
-    if (route.aliases.isEmpty())
-        return {{}, text};
+    if (route.aliases.isEmpty()) {
+        route.text = text;
+        route.map = {};
+        return route;
+    }
+    route.map.copy(copied, n - copied);
     route.text = rewritten + text.mid(copied);
     return route;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/sqltext/dialect.h"
+#include "engine/sqltext/offsetmap.h"
 
 #include <QByteArray>
 #include <QList>
@@ -13,6 +14,7 @@ struct AliasRoute {
     QList<QByteArray> aliases;   // distinct, in the order of their first mention
     QByteArray text;             // each ":ALIAS:NAME" replaced by NAME as an identifier
     bool agreed = true;          // Unknown dialect: every known reading gave this route
+    OffsetMap map;               // each character of text to its place in the text routed
 };
 
 // The aliases a statement names and the text to send to the alias's database:

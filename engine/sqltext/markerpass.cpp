@@ -48,6 +48,7 @@ MarkerPass standardPass(const QByteArray& text)
         // A quote in a comment ("-- don't") must not turn the rest inside out.
         if (const qsizetype skip = quoted ? i : commentEnd(text, i); skip > i) {
             pass.textSent += text.mid(i, skip - i);
+            pass.map.copy(i, skip - i);
             i = skip;
             continue;
         }
@@ -56,6 +57,7 @@ MarkerPass standardPass(const QByteArray& text)
         } else if (c == ':' && !quoted) {
             if (i + 1 < n && text[i + 1] == ':') {
                 pass.textSent += ':';
+                pass.map.replace(i, 2, 1);
                 i += 2;
                 continue;
             }
@@ -74,10 +76,12 @@ MarkerPass standardPass(const QByteArray& text)
             }
             pass.params << name;
             pass.textSent += '?';
+            pass.map.replace(i, end - i, 1);
             i = end;
             continue;
         }
         pass.textSent += c;
+        pass.map.copy(i, 1);
         ++i;
     }
     return pass;
@@ -104,16 +108,19 @@ MarkerPass serverPass(const QByteArray& text, const Dialect& dialect)
         const Stretch stretch = stretchAt(text, i, dialect);
         if (stretch.kind != Stretch::Kind::None) {
             pass.textSent += text.mid(i, stretch.end - i);
+            pass.map.copy(i, stretch.end - i);
             i = stretch.end;
             continue;
         }
         if (text[i] != ':') {
             pass.textSent += text[i];
+            pass.map.copy(i, 1);
             ++i;
             continue;
         }
         if (i + 1 < n && text[i + 1] == ':') {
             pass.textSent += ':';
+            pass.map.replace(i, 2, 1);
             i += 2;
             continue;
         }
@@ -126,6 +133,7 @@ MarkerPass serverPass(const QByteArray& text, const Dialect& dialect)
         }
         pass.params << name;
         pass.textSent += '?';
+        pass.map.replace(i, end - i, 1);
         i = end;
     }
     return pass;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/sqltext/dialect.h"
+#include "engine/sqltext/offsetmap.h"
 
 #include <QByteArray>
 #include <QList>
@@ -11,6 +12,7 @@ struct MarkerPass {
     QByteArray textSent;
     QList<QByteArray> params;   // marker names in text order, repeats included
     bool agreed = true;         // Unknown dialect: every known reading found the same
+    OffsetMap map;              // each character of textSent to its place in the text
 };
 
 // The rules: ' " and ` all open and close one kind of quoted stretch, within

@@ -48,8 +48,10 @@ QByteArray firstKeyword(const QByteArray& text, const Dialect& dialect)
     return text.mid(i, word - i).toUpper();
 }
 
-QByteArray numberedParameters(const QByteArray& text, const Dialect& dialect)
+QByteArray numberedParameters(const QByteArray& text, const Dialect& dialect, OffsetMap* map)
 {
+    OffsetMap unused;
+    OffsetMap& places = map ? *map : unused;
     QByteArray out;
     int number = 0;
     const qsizetype n = text.size();
@@ -57,13 +59,18 @@ QByteArray numberedParameters(const QByteArray& text, const Dialect& dialect)
         const qsizetype end = stretchAt(text, i, dialect).end;
         if (end > i) {
             out += text.mid(i, end - i);
+            places.copy(i, end - i);
             i = end;
             continue;
         }
-        if (text[i] == '?' && (i + 1 == n || QByteArrayView(" ,;)\r\n").contains(text[i + 1])))
-            out += '$' + QByteArray::number(++number);
-        else
+        if (text[i] == '?' && (i + 1 == n || QByteArrayView(" ,;)\r\n").contains(text[i + 1]))) {
+            const QByteArray numbered = '$' + QByteArray::number(++number);
+            out += numbered;
+            places.replace(i, 1, numbered.size());
+        } else {
             out += text[i];
+            places.copy(i, 1);
+        }
         ++i;
     }
     return out;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/sqltext/dialect.h"
+#include "engine/sqltext/offsetmap.h"
 
 #include <QByteArray>
 
@@ -29,5 +30,7 @@ qsizetype furtherStatementAt(const QByteArray& text, qsizetype from);
 
 // The text with each parameter marker "?" (outside strings, quoted names and
 // comments, and followed by the end, a blank, a comma, a semicolon or a
-// closing parenthesis) numbered "$1", "$2", ... in order.
-QByteArray numberedParameters(const QByteArray& text, const Dialect& dialect = Dialect::postgres(true));
+// closing parenthesis) numbered "$1", "$2", ... in order. map, when given,
+// is filled with where each character of the result came from in text.
+QByteArray numberedParameters(const QByteArray& text, const Dialect& dialect = Dialect::postgres(true),
+                              OffsetMap* map = nullptr);
