@@ -34,9 +34,14 @@ TextPlace mariaSyntaxPlace(const QString& serverText, const QByteArray& utf8Sent
     const auto onLine = [&](qsizetype at) {
         return at >= lineStart && (at == lineStart || sent.lastIndexOf(u'\n', at - 1) < lineStart);
     };
-    // The rest of the text from the place, cut after 80 characters with "...".
-    if (sent.endsWith(rest) && (onLine(sent.size() - rest.size()) || rest.trimmed().isEmpty()))
-        return {sent.size() - rest.size(), false};
+    // The rest of the text from the place, cut after 80 characters with
+    // "...", of the text as the server keeps it: without the blanks and
+    // semicolons that end it.
+    qsizetype kept = sent.size();
+    while (kept > 0 && (sent[kept - 1].isSpace() || sent[kept - 1] == u';'))
+        --kept;
+    if (QStringView(sent).left(kept).endsWith(rest) && (onLine(kept - rest.size()) || rest.isEmpty()))
+        return {kept - rest.size(), false};
     if (rest.endsWith(QStringLiteral("..."))) {
         const qsizetype at = sent.indexOf(rest.chopped(3), lineStart);
         if (at >= 0 && onLine(at))
