@@ -10,6 +10,7 @@
 #include "tests/engine/mariadb/mariashop.h"
 #include "tests/pgtestserver.h"
 #include "tests/sqlitefile.h"
+#include "core/codepage.h"
 
 #include <QTest>
 
@@ -96,6 +97,9 @@ void tst_failureplace::place_data()
                                             << QStringLiteral("SQL logic error") << QStringLiteral("Line 1, column 12");
     QTest::newRow("sqlite, '::'") << QByteArray("SELECT a::int FROM t") << QStringLiteral("SQL logic error")
                                   << QStringLiteral("Line 1, column 9") + kCast;
+    // Characters of two bytes in the UTF-8 the engines are sent count one each.
+    QTest::newRow("sqlite, Cyrillic before") << codepage::fromUnicode(u"SELECT 'ёжик' AS н, nosuch FROM t")
+                                             << QStringLiteral("SQL logic error") << QStringLiteral("Line 1, column 21");
     QTest::newRow("sqlite, a tab and a long line")
         << QByteArray("SELECT 1\n\t" + QByteArray(5000, ' ') + "FROM t WHERE a = = 2")
         << QStringLiteral("SQL logic error") << QStringLiteral("Line 2, column 5019");
@@ -111,6 +115,9 @@ void tst_failureplace::place_data()
     QTest::newRow("postgres, after a marker")
         << QByteArray("SELECT :p, nosuch FROM \":velmora_shop:placed\"")
         << QStringLiteral("column \"nosuch\" does not exist") << QStringLiteral("Line 1, column 12");
+    QTest::newRow("postgres, Cyrillic before")
+        << codepage::fromUnicode(u"SELECT 'ёжик' AS н, nosuch FROM \":velmora_shop:placed\"")
+        << QStringLiteral("column \"nosuch\" does not exist") << QStringLiteral("Line 1, column 21");
     QTest::newRow("postgres, line 3") << QByteArray("SELECT id\nFROM \":velmora_shop:placed\"\nGROUP x")
                                       << QStringLiteral("syntax error at or near \"x\"")
                                       << QStringLiteral("Line 3, column 7");
@@ -128,6 +135,9 @@ void tst_failureplace::place_data()
     QTest::newRow("mariadb, after an alias name")
         << QByteArray(R"(SELECT a FROM ":velmora_maria:placed" WHERE a = = 1)") << maria
         << QStringLiteral("Line 1, column 49");
+    QTest::newRow("mariadb, Cyrillic before")
+        << codepage::fromUnicode(u"SELECT 'ёжик' AS н, a FROM \":velmora_maria:placed\" WHERE a = = 1") << maria
+        << QStringLiteral("Line 1, column 62");
     QTest::newRow("mariadb, '::'") << QByteArray(R"(SELECT a::int FROM ":velmora_maria:placed")") << maria
                                    << QStringLiteral("Line 1, column 9") + kCast;
     // The server quotes the text from the place on, cut after 80 characters.
