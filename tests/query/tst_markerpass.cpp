@@ -1,6 +1,7 @@
 // The marker pass over a statement's text, and the text sent that a change of
 // SQL builds from the lines.
 #include "engine/sqltext/markerpass.h"
+#include "query/failureplace.h"
 #include "query/query.h"
 
 #include <QTest>
@@ -14,6 +15,8 @@ private slots:
     void textSent();
     void paramsFollowSQL();
     void paramCheckOff();
+    void failurePlace_data();
+    void failurePlace();
 };
 
 void tst_markerpass::pass_data()
@@ -140,6 +143,47 @@ void tst_markerpass::paramCheckOff()
     query.SetSQL({"SELECT :a"});
     QCOMPARE(query.TextSent(), QByteArray("SELECT :a\r\n"));
     QVERIFY(query.Params().isEmpty());
+}
+
+void tst_markerpass::failurePlace_data()
+{
+    QTest::addColumn<QByteArray>("lines");   // joined by "\n"
+    QTest::addColumn<bool>("paramCheck");
+    QTest::addColumn<int>("at");             // a place of the text sent
+    QTest::addColumn<bool>("lineOnly");
+    QTest::addColumn<QString>("told");
+
+    const QByteArray two("SELECT :p,\n  a::int");   // sent: "SELECT ?,\r\n  a:int\r\n"
+    QTest::newRow("first character") << two << true << 0 << false << QStringLiteral("Line 1, column 1");
+    QTest::newRow("a marker is its colon") << two << true << 7 << false << QStringLiteral("Line 1, column 8");
+    QTest::newRow("on the CR") << two << true << 9 << false << QStringLiteral("Line 1, column 11");
+    QTest::newRow("on the LF") << two << true << 10 << false << QStringLiteral("Line 1, column 11");
+    QTest::newRow("next line") << two << true << 11 << false << QStringLiteral("Line 2, column 1");
+    QTest::newRow("'::'") << two << true << 14 << false
+                          << QStringLiteral("Line 2, column 4: the \"::\" written here was sent as one \":\", as two "
+                                            "colons always are; write CAST(x AS type) for a cast");
+    QTest::newRow("after '::'") << two << true << 15 << false << QStringLiteral("Line 2, column 6");
+    QTest::newRow("the end") << two << true << 20 << false << QStringLiteral("Line 2, column 9");
+    QTest::newRow("past the end") << two << true << 99 << false << QStringLiteral("Line 2, column 9");
+    QTest::newRow("a line only") << two << true << 11 << true << QStringLiteral("Line 2");
+    // Sent as written: "::" stays two colons, and no marker is replaced.
+    QTest::newRow("markers not looked for") << two << false << 15 << false << QStringLiteral("Line 2, column 4");
+    QTest::newRow("not known") << two << true << -1 << false << QString();
+}
+
+void tst_markerpass::failurePlace()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(bool, paramCheck);
+    QFETCH(int, at);
+    QFETCH(bool, lineOnly);
+    QFETCH(QString, told);
+    const QList<QByteArray> sql = lines.split('\n');
+    QByteArray written;
+    for (const QByteArray& line : sql)
+        written += line + "\r\n";
+    const OffsetMap map = paramCheck ? markerPass(written).map : OffsetMap();
+    QCOMPARE(failurePlaceLine(sql, written, map, {at, lineOnly}), told);
 }
 
 QTEST_GUILESS_MAIN(tst_markerpass)
