@@ -423,7 +423,7 @@ void tst_gridresults::firstTypoOnFreshConnection()
     ReplaceDefaultSession(std::make_unique<TSession>(std::make_unique<SqliteEngine>()));
     run(QStringLiteral("SELECT nosuchcol"));
     run(QStringLiteral("SELECT nosuchcol"));
-    const QString expected = QStringLiteral("SQL logic error\r\nno such column: nosuchcol.");
+    const QString expected = QStringLiteral("SQL logic error\r\nno such column: nosuchcol\r\nLine 1, column 8.");
     QCOMPARE(m_shown, QStringList({expected, expected}));
 }
 

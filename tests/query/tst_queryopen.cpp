@@ -58,7 +58,7 @@ void tst_queryopen::outcomes_data()
     QTest::newRow("blank lines reach the engine") << L{"", "   "} << noCursor;
     QTest::newRow("comment only") << L{"-- nothing to do"} << noCursor;
     QTest::newRow("create table") << L{"CREATE TABLE x(a)"} << noCursor;
-    QTest::newRow("syntax error") << L{"SELEC 1"} << "EDBEngineError: SQL logic error\r\nnear \"SELEC\": syntax error";
+    QTest::newRow("syntax error") << L{"SELEC 1"} << "EDBEngineError: SQL logic error\r\nnear \"SELEC\": syntax error\r\nLine 1, column 1";
     QTest::newRow("unknown table") << L{"SELECT * FROM nowhere"}
                                    << "EDBEngineError: SQL logic error\r\nno such table: nowhere";
     QTest::newRow("marker") << L{"SELECT * FROM sqlite_master", "WHERE name = :name"}

@@ -323,7 +323,7 @@ void tst_serverrun::outcomes_data()
         << QByteArray("SELECT CAST(id AS text) || ':' FROM \":shop:srv_items\" WHERE id = 1") << "open" << QByteArray();
     QTest::newRow("server's error")
         << QByteArray("SELECT nothing FROM \":shop:srv_items\"")
-        << "EDBEngineError: column \"nothing\" does not exist\r\nSQLSTATE 42703" << QByteArray();
+        << "EDBEngineError: column \"nothing\" does not exist\r\nSQLSTATE 42703\r\nLine 1, column 8" << QByteArray();
     QTest::newRow("two statements") << QByteArray("DELETE FROM \":shop:srv_items\"; SELECT 1")
                                     << "EDBEngineError: cannot insert multiple commands into a prepared statement\r\n"
                                        "SQLSTATE 42601"
