@@ -118,6 +118,10 @@ void tst_failureplace::place_data()
     QTest::newRow("postgres, Cyrillic before")
         << codepage::fromUnicode(u"SELECT 'ёжик' AS н, nosuch FROM \":velmora_shop:placed\"")
         << QStringLiteral("column \"nosuch\" does not exist") << QStringLiteral("Line 1, column 21");
+    // Sent in LATIN1, where the server counts one byte a character.
+    QTest::newRow("postgres, another client encoding")
+        << codepage::fromUnicode(u"SELECT '§§' AS x, nosuch FROM \":velmora_legacy:pg_class\"")
+        << QStringLiteral("column \"nosuch\" does not exist") << QStringLiteral("Line 1, column 19");
     QTest::newRow("postgres, line 3") << QByteArray("SELECT id\nFROM \":velmora_shop:placed\"\nGROUP x")
                                       << QStringLiteral("syntax error at or near \"x\"")
                                       << QStringLiteral("Line 3, column 7");
