@@ -41,6 +41,17 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
         check(pass.textSent.count('?') >= pass.params.size());
         const AliasRoute route = routeAliases(text, '`', reading);
         check(!route.aliases.isEmpty() || route.text == text);
+        // Every place sent leads back into the text, in order.
+        for (const OffsetMap* map : {&pass.map, &route.map}) {
+            qsizetype last = 0;
+            for (qsizetype at = 0; at <= map->size(); ++at) {
+                const qsizetype origin = map->originOf(at).position;
+                check(origin >= last && origin <= text.size());
+                last = origin;
+            }
+        }
+        check(pass.map.size() == pass.textSent.size() || (pass.textSent.isEmpty() && text.isEmpty()));
+        check(!route.aliases.isEmpty() || route.map.originOf(text.size() / 2).position == text.size() / 2);
     }
     markerPass(text, Dialect::unknown());
     routeAliases(text, '"', Dialect::unknown());
