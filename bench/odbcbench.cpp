@@ -1,8 +1,11 @@
 // A large PostgreSQL result through psqlODBC (the ODBC engine, the data
-// source streaming with UseDeclareFetch=1) against the native route (libpq),
-// at the engine's level, and against psql printing it to /dev/null with
-// FETCH_COUNT=1000: the first screen (50 rows), Ctrl+End (the last rows, every
-// row read on the way) and the peak memory growth. Builds odbc_bench(id, name,
+// source streaming with UseDeclareFetch=1, TextAsLongVarchar at the driver's
+// default) against the native route (libpq), at the engine's level, and
+// against two command lines printing it to /dev/null: psql with
+// FETCH_COUNT=1000, and unixODBC's isql on the same data source (the same
+// odbc.ini and odbcinst.ini): the first screen (50 rows), Ctrl+End (the last
+// rows, every row read on the way) and the peak memory growth, and Ctrl+End
+// through ODBC as a share of each command line's time. Builds odbc_bench(id, name,
 // amount, created, flag) in the test server's database shop. Prints figures;
 // asserts nothing. Runs beside the throwaway server:
 //
@@ -33,7 +36,8 @@ namespace {
 
 const char kQuery[] = "SELECT * FROM odbc_bench";
 
-void browse(const char* route, Connection& connection)
+// The first screen, then Ctrl+End; the time of Ctrl+End.
+double browse(const char* route, Connection& connection)
 {
     measure::resetPeak();
     const double before = measure::memory().rssMB;
@@ -51,6 +55,34 @@ void browse(const char* route, Connection& connection)
     std::printf("%-28s first screen %8.1f ms   Ctrl+End %9.1f ms   peak growth %6.1f MB\n", route, first, end, growth);
     if (rows.empty())
         fail(QStringLiteral("%1: Ctrl+End read no rows").arg(QString::fromLatin1(route)));
+    return end;
+}
+
+// The time of a command line printing the whole result to /dev/null; input,
+// when given, on its standard input.
+double commandLine(const char* name, const QString& program, const QStringList& arguments, const QByteArray& input)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PGPASSWORD"), QString::fromUtf8(pgtest::password()));
+    process.setProcessEnvironment(environment);
+    process.setStandardOutputFile(QStringLiteral("/dev/null"));
+    bool finished = false;
+    const double ms = measure::ms([&] {
+        process.start(program, arguments);
+        if (!input.isEmpty()) {
+            process.write(input);
+            process.closeWriteChannel();
+        }
+        finished = process.waitForFinished(-1);
+    });
+    // isql ends with 0 after a statement that failed, saying so on stderr.
+    const QByteArray errors = process.readAllStandardError();
+    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || errors.contains("ERROR"))
+        fail(QStringLiteral("%1 failed: %2 %3")
+                 .arg(QString::fromLatin1(name), process.errorString(), QString::fromLocal8Bit(errors)));
+    std::printf("%-28s all rows to /dev/null %9.1f ms\n", name, ms);
+    return ms;
 }
 
 }  // namespace
@@ -85,31 +117,30 @@ int main(int argc, char** argv)
     std::printf("%lld rows\n", static_cast<long long>(count));
     odbctest::Sources sources;
     const DatabaseLogin login = pgtest::login();
+    double odbcEnd = 0;
     {
         OdbcEngine engine;
         const auto connection = engine.connectSource(QStringLiteral("velmora_odbc_shop"), &login);
-        browse("ODBC (psqlODBC, streaming)", *connection);
+        odbcEnd = browse("ODBC (psqlODBC, streaming)", *connection);
     }
     {
         PgEngine engine;
         const auto connection = engine.connectAlias(QStringLiteral("shop"), &login);
         browse("native (libpq)", *connection);
     }
-    QProcess psql;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PGPASSWORD"), QString::fromUtf8(pgtest::password()));
-    psql.setProcessEnvironment(environment);
-    psql.setStandardOutputFile(QStringLiteral("/dev/null"));
-    bool finished = false;
-    const double psqlMs = measure::ms([&] {
-        psql.start(qEnvironmentVariable("VELMORA_TEST_PGBIN") + QStringLiteral("/psql"),
-                   {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-w"), QStringLiteral("-d"), QStringLiteral("shop"),
-                    QStringLiteral("-v"), QStringLiteral("FETCH_COUNT=1000"), QStringLiteral("-c"), QString::fromLatin1(kQuery)});
-        finished = psql.waitForFinished(-1);
-    });
-    if (!finished || psql.exitStatus() != QProcess::NormalExit || psql.exitCode() != 0)
-        fail(QStringLiteral("psql failed: ") + psql.errorString());
-    std::printf("%-28s all rows to /dev/null %9.1f ms\n", "psql, FETCH_COUNT=1000", psqlMs);
+    const double psqlMs = commandLine("psql, FETCH_COUNT=1000", qEnvironmentVariable("VELMORA_TEST_PGBIN") + QStringLiteral("/psql"),
+                                      {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-w"), QStringLiteral("-d"),
+                                       QStringLiteral("shop"), QStringLiteral("-v"), QStringLiteral("FETCH_COUNT=1000"),
+                                       QStringLiteral("-c"), QString::fromLatin1(kQuery)},
+                                      {});
+    // isql in batch mode, values separated by commas, on the data source the
+    // engine read; the user and password as libpq finds them (PGUSER,
+    // PGPASSWORD), as for psql.
+    const double isqlMs = commandLine("isql (unixODBC), same source", QStringLiteral("isql"),
+                                      {QStringLiteral("velmora_odbc_shop"), QStringLiteral("-b"), QStringLiteral("-d,")},
+                                      QByteArray(kQuery) + '\n');
+    std::printf("ODBC Ctrl+End: %.2f x psql (target <= 0.80), %.2f x isql (target <= 0.70)\n", odbcEnd / psqlMs,
+                odbcEnd / isqlMs);
     std::printf("targets: first screen < 100 ms, peak growth < 32 MB\n");
     pgtest::exec("shop", "DROP TABLE odbc_bench");
     return 0;
