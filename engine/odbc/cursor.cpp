@@ -441,8 +441,13 @@ OdbcCursor::OdbcCursor(std::shared_ptr<OdbcLink> link, SQLHSTMT statement, std::
     bool binding = true;
     bool anyBound = false;
     qsizetype rowBytes = 0;
-    for (const OdbcColumn& column : r.columns) {
+    for (OdbcColumn& column : r.columns) {
         m_info.push_back(column.info);
+        // Unsized text is bound too where a longer value can be read again:
+        // most such values are short, and each read alone would cost two
+        // calls a row (placing it, then SQLGetData).
+        if (column.reading == Reading::Text && column.boundBytes == 0 && r.getDataOfBoundRows)
+            column.boundBytes = kUnsizedTextBytes;
         if (column.reading == Reading::Skip) {
             r.bound.push_back(false);
             continue;

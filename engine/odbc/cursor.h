@@ -2,7 +2,8 @@
 // window asks for them and kept in the spool (each row read once). Columns
 // whose values have a bounded size are bound to column arrays and read a
 // block of rows a fetch; long or unsized values are read with SQLGetData in
-// pieces. A driver that reads any column so within a block
+// pieces. Where the driver reads a bound column again with SQLGetData, unsized
+// text is bound too, and a value longer than its array is read again so. A driver that reads any column so within a block
 // (SQL_GD_ANY_COLUMN) keeps the columns after a long one bound; with any
 // other, the first long value and those after it are read with SQLGetData,
 // and such a result is fetched one row a call.
@@ -31,6 +32,10 @@ public:
 
     static constexpr int kMaxRowsPerFetch = 256;
     static constexpr qsizetype kBlockBytes = 256 << 10;   // bound arrays, all columns
+    // Bytes bound for a value of unsized text (UTF-16, terminator included)
+    // where the driver reads a bound value again with SQLGetData; a longer
+    // value is read so, whole.
+    static constexpr SQLLEN kUnsizedTextBytes = 512;
 
 private:
     void readUpTo(qint64 rows) override;

@@ -38,6 +38,7 @@ private slots:
     void kinds();
     void longValuesInPieces_data();
     void longValuesInPieces();
+    void unsizedTextAroundItsBoundArray();
     void failures_data();
     void failures();
     void statementWithoutColumnsRuns();
@@ -253,6 +254,26 @@ void tst_odbcdriver::longValuesInPieces()
     QCOMPARE(cursor->fetch(0, 1, rows), 1);
     QCOMPARE(rows.at(0).at(0).bytes.size(), length);
     QCOMPARE(shown(rows.at(0).at(1)), QStringLiteral("int 7"));
+}
+
+void tst_odbcdriver::unsizedTextAroundItsBoundArray()
+{
+    // psqlODBC describes text as unsized; it is bound all the same, and a
+    // value longer than its array is read again whole: rows of lengths on
+    // both sides of the array's end, some with a pair of UTF-16 units or a
+    // character of three UTF-8 bytes across it, mixed within each block.
+    const auto cursor = select(kShop, "SELECT n, repeat('a', n % 300) || chr(128512) || chr(8364) || repeat('b', n % 7), -n "
+                                      "FROM generate_series(1, 1500) AS n ORDER BY n");
+    QVERIFY(static_cast<OdbcCursor*>(cursor.get())->rowsPerFetch() > 1);
+    std::vector<Row> rows;
+    QCOMPARE(cursor->fetch(0, 2000, rows), 1500);
+    for (int n = 1; n <= 1500; ++n) {
+        const Row& row = rows.at(size_t(n - 1));
+        const QString text = QString(n % 300, u'a') + QString::fromUtf8("😀€") + QString(n % 7, u'b');
+        QCOMPARE(shown(row.at(0)), QStringLiteral("int %1").arg(n));
+        QCOMPARE(shown(row.at(1)), QStringLiteral("text ") + text);
+        QCOMPARE(shown(row.at(2)), QStringLiteral("int %1").arg(-n));
+    }
 }
 
 void tst_odbcdriver::failures_data()
