@@ -16,6 +16,7 @@
 #include "measure.h"
 
 #include "engine/odbc/connection.h"
+#include "engine/odbc/cursor.h"
 #include "engine/odbc/engine.h"
 #include "engine/postgres/connection.h"
 #include "engine/postgres/engine.h"
@@ -53,6 +54,8 @@ double browse(const char* route, Connection& connection)
     const double end = measure::ms([&] { cursor->fetchLast(50, rows); });
     const double growth = measure::memory().peakMB - before;
     std::printf("%-28s first screen %8.1f ms   Ctrl+End %9.1f ms   peak growth %6.1f MB\n", route, first, end, growth);
+    if (const auto* odbc = dynamic_cast<const OdbcCursor*>(cursor.get()))
+        std::printf("%-28s %d rows a fetch\n", "", odbc->rowsPerFetch());
     if (rows.empty())
         fail(QStringLiteral("%1: Ctrl+End read no rows").arg(QString::fromLatin1(route)));
     return end;
