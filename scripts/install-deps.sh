@@ -17,10 +17,10 @@ packages=(
     sqlite3 xvfb openbox xdotool x11-utils
     # screenshots of the real window, to measure its controls
     imagemagick
-    # the server databases' tests run their own PostgreSQL cluster, with a
-    # connection pooler in front of it and a delay proxy (Python) for a
-    # server across a network
-    postgresql-15 pgbouncer python3
+    # the server databases' tests run their own PostgreSQL cluster, with
+    # connection poolers (pgbouncer, pgpool-II) in front of it and a delay
+    # proxy (Python) for a server across a network
+    postgresql-15 pgbouncer pgpool2 python3
     # MariaDB and MySQL databases: MariaDB Connector/C (loaded at first use)
     # and unixODBC's installer library, which reads the data sources; the
     # tests run their own MariaDB server
@@ -76,10 +76,12 @@ if [ ${#missing[@]} -gt 0 ]; then
         apt-get update
         apt-get install -y --no-install-recommends "${missing[@]}"
     fi
-    # The tests start a pooler of their own; Debian's standard one stays off.
-    if [[ " ${missing[*]} " == *" pgbouncer "* ]] && command -v systemctl >/dev/null; then
-        systemctl disable --now pgbouncer >/dev/null 2>&1 || true
-    fi
+    # The tests start poolers of their own; Debian's standard ones stay off.
+    for pooler in pgbouncer pgpool2; do
+        if [[ " ${missing[*]} " == *" $pooler "* ]] && command -v systemctl >/dev/null; then
+            systemctl disable --now "$pooler" >/dev/null 2>&1 || true
+        fi
+    done
 fi
 for l in "${missing_locales[@]}"; do
     localedef -i "$l" -f UTF-8 "$l.UTF-8"

@@ -4,8 +4,11 @@
 # connection-service file (services velmora_shop, velmora_depot and
 # velmora_legacy, a SQL_ASCII database read in LATIN1), and pgbouncer pooling
 # transactions of shop over two server connections (service velmora_pooled;
-# its log is VELMORA_TEST_PGDATA/../pgbouncer.log), and a hot standby of the
-# cluster (service velmora_standby). libpq in
+# its log is VELMORA_TEST_PGDATA/../pgbouncer.log), pgpool-II in front of the
+# cluster, keeping each client's server connection (service velmora_pgpool;
+# its log is VELMORA_TEST_PGDATA/../pgpool.log), and a hot standby of the
+# cluster (service velmora_standby); the server speaks TLS with a
+# certificate of a CA made for the run (service velmora_tls). libpq in
 # the command finds it through PGHOST, PGPORT, PGSERVICEFILE and PGUSER; the
 # role's password is handed to the tests in VELMORA_TEST_PGPASSWORD and nowhere
 # else (but to the pooler, in a file of the cluster owner's own). A test may
@@ -32,6 +35,9 @@ stop() {
     if [ -f "$root/standby/postmaster.pid" ]; then
         (cd / && "${as_owner[@]}" "$bin/pg_ctl" -D "$root/standby" -m immediate -w stop >/dev/null 2>&1) || true
     fi
+    if [ -s "$root/pgpool/pgpool.pid" ]; then
+        kill "$(tr -dc 0-9 <"$root/pgpool/pgpool.pid")" 2>/dev/null || true
+    fi
     if [ -s "$root/pgbouncer.pid" ]; then
         kill "$(cat "$root/pgbouncer.pid")" 2>/dev/null || true
     fi
@@ -45,6 +51,24 @@ trap stop EXIT
     printf '%s\n' "$super_pw" | "${as_owner[@]}" tee "$root/pw" >/dev/null
     "${as_owner[@]}" "$bin/initdb" -D "$root/data" -U postgres --pwfile="$root/pw" -A scram-sha-256 \
         -E UTF8 --locale=C.UTF-8 >"$root/initdb.log" 2>&1 || { cat "$root/initdb.log" >&2; exit 1; }
+    # The server speaks TLS too, with a certificate for 127.0.0.1 from a test
+    # CA made for this run (VELMORA_TEST_PGCA; service velmora_tls, which
+    # verifies it). Every other service and connection of the run stays
+    # unencrypted (PGSSLMODE=disable below), as before.
+    tls=$root/tls
+    "${as_owner[@]}" mkdir "$tls"
+    "${as_owner[@]}" openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Velmora test CA $$" \
+        -keyout "$tls/ca-key.pem" -out "$tls/ca.pem" >"$root/tls.log" 2>&1 || { cat "$root/tls.log" >&2; exit 1; }
+    "${as_owner[@]}" openssl req -newkey rsa:2048 -nodes -subj "/CN=127.0.0.1" -keyout "$tls/server-key.pem" \
+        -out "$tls/server.csr" >>"$root/tls.log" 2>&1 || { cat "$root/tls.log" >&2; exit 1; }
+    printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\n' | "${as_owner[@]}" tee "$tls/ext.cnf" >/dev/null
+    "${as_owner[@]}" openssl x509 -req -in "$tls/server.csr" -CA "$tls/ca.pem" -CAkey "$tls/ca-key.pem" \
+        -CAcreateserial -days 2 -extfile "$tls/ext.cnf" -out "$tls/server.pem" >>"$root/tls.log" 2>&1 \
+        || { cat "$root/tls.log" >&2; exit 1; }
+    "${as_owner[@]}" chmod 600 "$tls/server-key.pem" "$tls/ca-key.pem"
+    "${as_owner[@]}" chmod 644 "$tls/ca.pem"
+    printf "ssl = on\nssl_cert_file = '%s/server.pem'\nssl_key_file = '%s/server-key.pem'\n" "$tls" "$tls" \
+        | "${as_owner[@]}" tee -a "$root/data/postgresql.conf" >/dev/null
     # In the cluster's own configuration, so that a test that stops the server
     # starts it again as it was with a plain `pg_ctl start`.
     printf "listen_addresses = '127.0.0.1'\nunix_socket_directories = '%s'\nfsync = off\ninclude = 'port.conf'\n" \
@@ -67,7 +91,7 @@ trap stop EXIT
 )
 port=$(cat "$root/port")
 
-export PGHOST=127.0.0.1 PGPORT=$port PGPASSFILE=/nonexistent
+export PGHOST=127.0.0.1 PGPORT=$port PGPASSFILE=/nonexistent PGSSLMODE=disable
 PGPASSWORD=$super_pw PGUSER=postgres "$bin/psql" -q -v ON_ERROR_STOP=1 -d postgres >/dev/null <<SQL
 CREATE ROLE velmora LOGIN PASSWORD '$user_pw';
 CREATE DATABASE shop OWNER velmora;
@@ -139,6 +163,59 @@ INI
 done
 [ -n "${pooler_port:-}" ] || { echo "pg-test-server: no free port for pgbouncer" >&2; exit 1; }
 
+# pgpool-II in front of the cluster (raw mode: one server, no replication of
+# its own), on a free port of its own. It authenticates clients and logs in to
+# the server itself, with the role's password from a file only the cluster's
+# owner reads. Few children, and no query cache, so that it starts at once.
+pgpool=$(command -v pgpool || true)
+[ -x "$pgpool" ] || { echo "pg-test-server: pgpool not found (scripts/install-deps.sh)" >&2; exit 1; }
+mkdir "$root/pgpool"
+(umask 077 && printf 'velmora:TEXT%s\n' "$user_pw" >"$root/pgpool/pool_passwd")
+printf 'host all all 127.0.0.1/32 scram-sha-256\n' >"$root/pgpool/pool_hba.conf"
+: >"$root/pgpool/pcp.conf"
+for candidate in $(seq 58432 58632); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null && continue
+    cat >"$root/pgpool/pgpool.conf" <<INI
+backend_clustering_mode = 'raw'
+listen_addresses = '127.0.0.1'
+port = $candidate
+unix_socket_directories = '$root/pgpool'
+pcp_listen_addresses = ''
+pcp_socket_dir = '$root/pgpool'
+backend_hostname0 = '127.0.0.1'
+backend_port0 = $port
+backend_flag0 = 'ALWAYS_PRIMARY|DISALLOW_TO_FAILOVER'
+enable_pool_hba = on
+pool_passwd = '$root/pgpool/pool_passwd'
+num_init_children = 8
+max_pool = 2
+memory_cache_enabled = off
+health_check_period = 0
+failover_on_backend_error = off
+load_balance_mode = off
+pid_file_name = '$root/pgpool/pgpool.pid'
+logdir = '$root/pgpool'
+INI
+    chown -R "$(stat -c %U "$root/data")" "$root/pgpool" 2>/dev/null || true
+    (cd / && exec "${as_owner[@]}" "$pgpool" -n -f "$root/pgpool/pgpool.conf" -a "$root/pgpool/pool_hba.conf" \
+        -F "$root/pgpool/pcp.conf") >"$root/pgpool.log" 2>&1 &
+    pgpool_port=
+    for _ in $(seq 200); do
+        if (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then
+            pgpool_port=$candidate
+            break
+        fi
+        kill -0 $! 2>/dev/null || break
+        sleep 0.05
+    done
+    [ -n "$pgpool_port" ] && break
+    kill $! 2>/dev/null || true
+    wait $! 2>/dev/null || true
+    grep -q "Address already in use" "$root/pgpool.log" \
+        || { echo "pg-test-server: pgpool-II did not start" >&2; cat "$root/pgpool.log" >&2; exit 1; }
+done
+[ -n "${pgpool_port:-}" ] || { echo "pg-test-server: no free port for pgpool-II" >&2; exit 1; }
+
 cat >"$root/pg_service.conf" <<CONF
 [velmora_shop]
 host=127.0.0.1
@@ -170,9 +247,24 @@ host=127.0.0.1
 port=$pooler_port
 dbname=shop
 user=velmora
+
+[velmora_pgpool]
+host=127.0.0.1
+port=$pgpool_port
+dbname=shop
+user=velmora
+
+[velmora_tls]
+host=127.0.0.1
+port=$port
+dbname=shop
+user=velmora
+sslmode=verify-full
+sslrootcert=$root/tls/ca.pem
 CONF
 chmod 644 "$root/pg_service.conf"
 
 export PGSERVICEFILE=$root/pg_service.conf PGUSER=velmora
 export VELMORA_TEST_PGPASSWORD=$user_pw VELMORA_TEST_PGBIN=$bin VELMORA_TEST_PGDATA=$root/data
+export VELMORA_TEST_PGCA=$root/tls/ca.pem
 "$@"

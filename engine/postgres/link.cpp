@@ -227,9 +227,33 @@ PgResult PgLink::stopCommand(const PgRowSink& onRow)
     if (failure && pgResultCode(failure) == pgSqlStateCode(sqlstate::kQueryCanceled)) {
         const EStopped stopped = pgStopped(failure, m_connection);
         m_taking.reset();
+        if (settleCancel() == Settled::LetGo)
+            throw pgStoppedNotAwaited();
         throw stopped;
     }
-    return outcome();
+    PgResult ended = outcome();
+    settleCancel();
+    return ended;
+}
+
+// Once the command's end has come, what is left of a stop is the cancel
+// request's own end. A server takes the request before the command ends; a
+// pooler may keep its end of the request open a while after passing it on
+// (pgpool-II does, for about a second), which is waited for as a pooler's
+// answer is, the window painting. Not taken by then, or Esc pressed again:
+// the connection is let go, since the request would stop whatever the
+// connection carries out when it comes.
+PgLink::Settled PgLink::settleCancel()
+{
+    if (!m_cancel || !m_connection)
+        return Settled::Taken;
+    if (wait(Until::CancelTaken, WaitPolicy::afterStop(0, kPooledStopCapMs)) != WaitEnd::Reached) {
+        const Settled why = m_check.letGo() ? Settled::LetGo : Settled::OutOfTime;
+        abandon();
+        return why;
+    }
+    m_cancel.reset();
+    return Settled::Taken;
 }
 
 PgResult PgLink::outcome()
@@ -280,7 +304,7 @@ bool PgLink::endQuietly(const PgRowSink& onRow)
     }
     const bool well = !m_taking->failure();
     m_taking.reset();
-    return well;
+    return settleCancel() == Settled::Taken && well;
 }
 
 void PgLink::execQuietly(const QByteArray& sql)

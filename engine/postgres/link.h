@@ -204,6 +204,8 @@ private:
     PgResult take(const PgRowSink& onRow, qint64 rowsBefore, OnStop onStop, bool* stopAsked = nullptr,
                   WorkStage stage = WorkStage::Running);
     PgResult stopCommand(const PgRowSink& onRow);
+    enum class Settled { Taken, LetGo, OutOfTime };
+    Settled settleCancel();
     PgResult outcome();
     void endNextCommandOwner();
     void abandon();

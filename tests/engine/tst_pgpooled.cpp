@@ -1,6 +1,8 @@
 // The PostgreSQL driver behind a connection pooler: pgbouncer pooling
 // transactions of the test server's database shop over two server
-// connections (service velmora_pooled, started by scripts/pg-test-server.sh).
+// connections (service velmora_pooled), and pgpool-II keeping each client's
+// server connection (service velmora_pgpool), both started by
+// scripts/pg-test-server.sh.
 #include "engine/engineerror.h"
 #include "engine/postgres/connection.h"
 #include "engine/postgres/engine.h"
@@ -17,9 +19,12 @@ namespace {
 
 // The scripted check, which once a stop has been asked runs afterStop at the
 // first paint of the wait that follows: what happens meanwhile elsewhere.
+// Once a stop has been asked, Esc is pressed again as soon as letGoWhen holds.
 class HookedCheck : public ScriptedCheck {
 public:
     std::function<void()> afterStop;
+    std::function<bool()> letGoWhen;
+    bool letGo() override { return ScriptedCheck::letGo() || (stopped() && letGoWhen && letGoWhen()); }
     void letPaint(WorkStage stage, qint64 rows) override
     {
         ScriptedCheck::letPaint(stage, rows);
@@ -36,11 +41,18 @@ struct Pooled {
     std::vector<std::unique_ptr<Statement>> statements;
     std::vector<std::unique_ptr<Cursor>> cursors;
 
-    Pooled()
+    explicit Pooled(const char* service = "velmora_pooled")
     {
         engine.workCheck = &check;
         const DatabaseLogin login = pgtest::login();
-        connection = engine.connectAlias(QStringLiteral("velmora_pooled"), &login);
+        connection = engine.connectAlias(QString::fromLatin1(service), &login);
+    }
+    qint64 integer(const QByteArray& sql)
+    {
+        statements.push_back(connection->prepare(sql));
+        std::vector<Row> rows;
+        statements.back()->execute()->fetch(0, 1, rows);
+        return rows.at(0).at(0).integer;
     }
     ~Pooled()
     {
@@ -68,6 +80,8 @@ private slots:
     void linkKnowsThePooler();
     void stopWhileWaitingForAFreeServer_data();
     void stopWhileWaitingForAFreeServer();
+    void stopThroughPgpoolKeepsTheSession_data();
+    void stopThroughPgpoolKeepsTheSession();
 };
 
 void tst_pgpooled::initTestCase()
@@ -152,6 +166,57 @@ void tst_pgpooled::stopWhileWaitingForAFreeServer()
     } else {
         QVERIFY(third.connection->link()->handle() == nullptr);   // let go: the pooler sends nothing of it
     }
+}
+
+void tst_pgpooled::stopThroughPgpoolKeepsTheSession_data()
+{
+    QTest::addColumn<QByteArray>("sql");
+    // Esc again once the backend has ended the statement, while the pooler
+    // still holds the cancel request
+    QTest::addColumn<bool>("escAgain");
+    QTest::newRow("a statement") << QByteArray("SELECT pg_sleep(60)") << false;
+    QTest::newRow("a statement's rows") << QByteArray("SELECT g FROM generate_series(1, 3) AS g "
+                                                      "WHERE CAST(pg_sleep(60) AS text) IS NOT NULL")
+                                        << false;
+    QTest::newRow("Esc again") << QByteArray("SELECT pg_sleep(60)") << true;
+}
+
+void tst_pgpooled::stopThroughPgpoolKeepsTheSession()
+{
+    // pgpool-II holds a cancel request a while before it passes it on to the
+    // server, and answers for the server's own backend. The stop used to
+    // give up on the server's silence after 150 ms, and the next statement
+    // said "The session on the server has ended".
+    QFETCH(QByteArray, sql);
+    QFETCH(bool, escAgain);
+    Pooled pooled("velmora_pgpool");
+    const qint64 pid = pooled.integer("SELECT pg_backend_pid()");
+    pooled.statements.clear();
+    pooled.check.stopWhen([pid](WorkStage, qint64) { return pgtest::sleeping(pid); });
+    if (escAgain)
+        pooled.check.letGoWhen = [pid] { return pgtest::backendState(pid).startsWith(QLatin1String("idle")); };
+    try {
+        pooled.statements.push_back(pooled.connection->prepare(sql));
+        std::vector<Row> rows;
+        pooled.statements.back()->execute()->fetch(0, 1, rows);
+        QFAIL("not stopped");
+    } catch (const EStopped& stopped) {
+        if (escAgain) {
+            QVERIFY2(stopped.Message().contains(QStringLiteral("not waited for")), qPrintable(stopped.Message()));
+        } else {
+            QVERIFY2(stopped.Message().contains(QStringLiteral("canceling statement due to user request")),
+                     qPrintable(stopped.Message()));
+            QVERIFY(pooled.check.paints() > 0);   // the window painted while the pooler held the stop
+        }
+    }
+    pooled.statements.clear();
+    pooled.check.reset();
+    if (escAgain) {
+        QVERIFY(pooled.connection->link()->handle() == nullptr);   // let go at once
+        return;
+    }
+    QVERIFY(pooled.connection->usable());
+    QCOMPARE(pooled.integer("SELECT pg_backend_pid()"), pid);   // the same session runs on
 }
 
 QTEST_GUILESS_MAIN(tst_pgpooled)
