@@ -36,7 +36,7 @@ stop() {
         (cd / && "${as_owner[@]}" "$bin/pg_ctl" -D "$root/standby" -m immediate -w stop >/dev/null 2>&1) || true
     fi
     if [ -s "$root/pgpool/pgpool.pid" ]; then
-        kill "$(tr -dc 0-9 <"$root/pgpool/pgpool.pid")" 2>/dev/null || true
+        kill -INT "$(tr -dc 0-9 <"$root/pgpool/pgpool.pid")" 2>/dev/null || true
     fi
     if [ -s "$root/pgbouncer.pid" ]; then
         kill "$(cat "$root/pgbouncer.pid")" 2>/dev/null || true
@@ -57,10 +57,10 @@ trap stop EXIT
     # unencrypted (PGSSLMODE=disable below), as before.
     tls=$root/tls
     "${as_owner[@]}" mkdir "$tls"
-    "${as_owner[@]}" openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Velmora test CA $$" \
-        -keyout "$tls/ca-key.pem" -out "$tls/ca.pem" >"$root/tls.log" 2>&1 || { cat "$root/tls.log" >&2; exit 1; }
-    "${as_owner[@]}" openssl req -newkey rsa:2048 -nodes -subj "/CN=127.0.0.1" -keyout "$tls/server-key.pem" \
-        -out "$tls/server.csr" >>"$root/tls.log" 2>&1 || { cat "$root/tls.log" >&2; exit 1; }
+    "${as_owner[@]}" openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
+        -subj "/CN=Velmora test CA $$" -keyout "$tls/ca-key.pem" -out "$tls/ca.pem" >"$root/tls.log" 2>&1 || { cat "$root/tls.log" >&2; exit 1; }
+    "${as_owner[@]}" openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj "/CN=127.0.0.1" \
+        -keyout "$tls/server-key.pem" -out "$tls/server.csr" >>"$root/tls.log" 2>&1 || { cat "$root/tls.log" >&2; exit 1; }
     printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\n' | "${as_owner[@]}" tee "$tls/ext.cnf" >/dev/null
     "${as_owner[@]}" openssl x509 -req -in "$tls/server.csr" -CA "$tls/ca.pem" -CAkey "$tls/ca-key.pem" \
         -CAcreateserial -days 2 -extfile "$tls/ext.cnf" -out "$tls/server.pem" >>"$root/tls.log" 2>&1 \
@@ -105,25 +105,31 @@ SQL
 
 # A hot standby of the cluster, streaming from it, on a free port of its own
 # (service velmora_standby): a copy made by pg_basebackup, which writes the
-# standby's settings.
-standby_port=
-for candidate in $(seq 57432 57632); do
-    (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null && continue
-    standby_port=$candidate
-    break
-done
-[ -n "$standby_port" ] || { echo "pg-test-server: no free port for the standby" >&2; exit 1; }
+# standby's settings. A port taken before the standby binds it (another run
+# starting at the same moment) is followed by the next one.
 (
     cd /
     PGPASSWORD=$super_pw "${as_owner[@]}" env PGPASSWORD="$super_pw" "$bin/pg_basebackup" -h 127.0.0.1 -p "$port" \
         -U postgres -D "$root/standby" -R -X stream -c fast >"$root/basebackup.log" 2>&1 \
         || { cat "$root/basebackup.log" >&2; exit 1; }
-    echo "port = $standby_port" | "${as_owner[@]}" tee "$root/standby/port.conf" >/dev/null
     printf "unix_socket_directories = '%s/standby'\nhot_standby = on\nmax_standby_streaming_delay = 2s\n" "$root" \
         | "${as_owner[@]}" tee -a "$root/standby/postgresql.conf" >/dev/null
-    "${as_owner[@]}" "$bin/pg_ctl" -D "$root/standby" -w -l "$root/standby.log" start >/dev/null 2>"$root/standby.err" \
-        || { cat "$root/standby.err" "$root/standby.log" >&2; exit 1; }
+    for candidate in $(seq 57432 57632); do
+        (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null && continue
+        echo "port = $candidate" | "${as_owner[@]}" tee "$root/standby/port.conf" >/dev/null
+        if "${as_owner[@]}" "$bin/pg_ctl" -D "$root/standby" -w -l "$root/standby.log" start >/dev/null \
+            2>"$root/standby.err"; then
+            echo "$candidate" >"$root/standby-port"
+            exit 0
+        fi
+        grep -q "could not bind\|could not create any TCP/IP sockets" "$root/standby.log" \
+            || { cat "$root/standby.err" "$root/standby.log" >&2; exit 1; }
+        "${as_owner[@]}" truncate -s 0 "$root/standby.log"
+    done
+    echo "pg-test-server: no free port for the standby" >&2
+    exit 1
 )
+standby_port=$(cat "$root/standby-port")
 
 # A connection pooler in front of the database shop, pooling transactions
 # over two server connections at most: pgbouncer, on a free port of its own.
