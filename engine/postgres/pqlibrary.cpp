@@ -9,10 +9,13 @@
 
 namespace {
 
+// Never destroyed: a cancel request left to end on its own thread (a pooler
+// that holds the request, a server that does not take it) may still go
+// through the table while the program's statics are torn down.
 EngineLibrary& library()
 {
-    static EngineLibrary pq(QByteArrayLiteral("libpq.so.5"));
-    return pq;
+    static EngineLibrary* pq = new EngineLibrary(QByteArrayLiteral("libpq.so.5"));
+    return *pq;
 }
 
 }  // namespace
