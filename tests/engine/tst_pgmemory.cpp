@@ -1,0 +1,154 @@
+// The PostgreSQL engine short of memory: in a child whose address space is
+// held to what it holds once connected plus a little, each statement fails
+// with a message (or is read whole where it fits), and the program goes on
+// with the next statement and ends cleanly. Two million rows of an integer
+// and a hundred characters, read to the end as Ctrl+End does, once ended the
+// program.
+#include "engine/engineerror.h"
+#include "tests/engine/pgshop.h"
+#include "tests/pgtestserver.h"
+#include "tests/support/faults/childprocess.h"
+#include "tests/support/faults/memorylimit.h"
+#include "tests/support/scriptedcheck.h"
+
+#include <QTest>
+#include <exception>
+#include <stdexcept>
+
+namespace {
+
+// Runs a statement: what it failed with, or null when it was read.
+std::exception_ptr attempt(const std::function<void()>& statement)
+{
+    try {
+        statement();
+        return nullptr;
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
+// What a statement came to: read, or its failure's first line.
+QString outcome(const std::exception_ptr& failure)
+{
+    if (!failure)
+        return QStringLiteral("read");
+    try {
+        std::rethrow_exception(failure);
+    } catch (const EDBEngineError& e) {
+        return e.Message().section(QStringLiteral("\r\n"), 0, 0);
+    } catch (const std::bad_alloc&) {
+        // On the caller's own thread: the program's one dispatch point shows
+        // it as "Out of memory", the work ended and nothing else lost.
+        return QStringLiteral("Out of memory, on the caller's thread");
+    } catch (const std::exception& e) {
+        return QStringLiteral("another failure: ") + QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("a failure that is neither an engine failure nor a shortage of memory");
+    }
+}
+
+}  // namespace
+
+class tst_pgmemory : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void statementsShortOfMemory_data();
+    void statementsShortOfMemory();
+};
+
+void tst_pgmemory::initTestCase()
+{
+    if (!pgtest::missing().isEmpty())
+        QFAIL(qPrintable(pgtest::missing()));
+    QCOMPARE(pgtest::exec("shop", "CREATE OR REPLACE VIEW mem_gs AS "
+                                  "SELECT n, repeat('x', 100) AS t FROM generate_series(1, 2000000) AS n;"
+                                  "DROP TABLE IF EXISTS mem_none; CREATE TABLE mem_none(n int)"),
+             QString());
+}
+
+void tst_pgmemory::cleanupTestCase()
+{
+    if (pgtest::missing().isEmpty())
+        pgtest::exec("shop", "DROP VIEW IF EXISTS mem_gs; DROP TABLE IF EXISTS mem_none");
+}
+
+void tst_pgmemory::statementsShortOfMemory_data()
+{
+    QTest::addColumn<QByteArray>("sql");
+    QTest::addColumn<QString>("read");   // "end": to the last row; "all": every row forward
+    QTest::addColumn<int>("headroomMb");
+    const struct {
+        const char* name;
+        QByteArray sql;
+        QString read;
+    } statements[] = {
+        {"to the end through the server's cursor", "SELECT * FROM mem_gs", QStringLiteral("end")},
+        {"every row forward", "SELECT * FROM mem_gs", QStringLiteral("all")},
+        // A data-changing WITH is read whole at once, into the spool.
+        {"whole into the spool",
+         "WITH gone AS (DELETE FROM mem_none RETURNING n) SELECT * FROM mem_gs", QStringLiteral("end")},
+        {"one value larger than the memory left", "SELECT repeat('y', 300000000)", QStringLiteral("end")},
+    };
+    for (const auto& statement : statements)
+        for (const int mb : {5, 10, 20, 40, 100, 200})
+            QTest::addRow("%s, %d MB", statement.name, mb) << statement.sql << statement.read << mb;
+}
+
+void tst_pgmemory::statementsShortOfMemory()
+{
+    QFETCH(QByteArray, sql);
+    QFETCH(QString, read);
+    QFETCH(int, headroomMb);
+    const QString answer = RunInChild([&]() -> QString {
+        ScriptedCheck check;
+        PgShop shop;
+        shop.engine.workCheck = &check;
+        try {
+            shop.connect();
+        } catch (const EDBEngineError& e) {
+            return QStringLiteral("no connection: ") + e.Message();
+        }
+        // Under the limit only the statement allocates: what it failed with
+        // is looked at once the limit is lifted.
+        std::exception_ptr failure;
+        {
+            MemoryLimit limit(headroomMb);
+            failure = attempt([&] {
+                auto cursor = shop.select(sql);
+                std::vector<Row> rows;
+                if (read == QLatin1String("end")) {
+                    cursor->fetchLast(1, rows);
+                } else {
+                    for (qint64 at = 0; cursor->fetch(at, 1000, rows) > 0; at += 1000)
+                        rows.clear();
+                }
+            });
+        }
+        const QString first = outcome(failure);
+        failure = nullptr;
+        // The program goes on: the next statement on the same alias.
+        const QString next = outcome(attempt([&] {
+            if (!shop.connection->usable())
+                shop.connect();
+            std::vector<Row> rows;
+            shop.select("SELECT 'after'")->fetch(0, 1, rows);
+            if (rows.size() != 1 || rows.at(0).at(0).bytes != "after")
+                throw std::runtime_error("no row after");
+        }));
+        // And ends cleanly: everything let go here, in order.
+        shop.close();
+        return first + QStringLiteral(" | ") + next;
+    });
+    qInfo().noquote() << answer;
+    QVERIFY2(!answer.startsWith(QStringLiteral("child ended by signal")), qPrintable(answer));
+    QVERIFY2(answer.endsWith(QStringLiteral(" | read")), qPrintable(answer));
+    const QString first = answer.section(QStringLiteral(" | "), 0, 0);
+    QVERIFY2(first == QLatin1String("read") || first.contains(QStringLiteral("memory"), Qt::CaseInsensitive),
+             qPrintable(answer));
+}
+
+QTEST_GUILESS_MAIN(tst_pgmemory)
+#include "tst_pgmemory.moc"
