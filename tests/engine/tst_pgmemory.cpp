@@ -12,43 +12,7 @@
 #include "tests/support/scriptedcheck.h"
 
 #include <QTest>
-#include <exception>
 #include <stdexcept>
-
-namespace {
-
-// Runs a statement: what it failed with, or null when it was read.
-std::exception_ptr attempt(const std::function<void()>& statement)
-{
-    try {
-        statement();
-        return nullptr;
-    } catch (...) {
-        return std::current_exception();
-    }
-}
-
-// What a statement came to: read, or its failure's first line.
-QString outcome(const std::exception_ptr& failure)
-{
-    if (!failure)
-        return QStringLiteral("read");
-    try {
-        std::rethrow_exception(failure);
-    } catch (const EDBEngineError& e) {
-        return e.Message().section(QStringLiteral("\r\n"), 0, 0);
-    } catch (const std::bad_alloc&) {
-        // On the caller's own thread: the program's one dispatch point shows
-        // it as "Out of memory", the work ended and nothing else lost.
-        return QStringLiteral("Out of memory, on the caller's thread");
-    } catch (const std::exception& e) {
-        return QStringLiteral("another failure: ") + QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        return QStringLiteral("a failure that is neither an engine failure nor a shortage of memory");
-    }
-}
-
-}  // namespace
 
 class tst_pgmemory : public QObject {
     Q_OBJECT
@@ -127,10 +91,10 @@ void tst_pgmemory::statementsShortOfMemory()
                 }
             });
         }
-        const QString first = outcome(failure);
+        const QString first = shownOf(failure);
         failure = nullptr;
         // The program goes on: the next statement on the same alias.
-        const QString next = outcome(attempt([&] {
+        const QString next = shownOf(attempt([&] {
             if (!shop.connection->usable())
                 shop.connect();
             std::vector<Row> rows;
@@ -144,9 +108,9 @@ void tst_pgmemory::statementsShortOfMemory()
     });
     qInfo().noquote() << answer;
     QVERIFY2(!answer.startsWith(QStringLiteral("child ended by signal")), qPrintable(answer));
-    QVERIFY2(answer.endsWith(QStringLiteral(" | read")), qPrintable(answer));
+    QVERIFY2(answer.endsWith(QStringLiteral(" | done")), qPrintable(answer));
     const QString first = answer.section(QStringLiteral(" | "), 0, 0);
-    QVERIFY2(first == QLatin1String("read") || first.contains(QStringLiteral("memory"), Qt::CaseInsensitive),
+    QVERIFY2(first == QLatin1String("done") || first.contains(QStringLiteral("memory"), Qt::CaseInsensitive),
              qPrintable(answer));
 }
 

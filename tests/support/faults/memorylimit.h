@@ -3,9 +3,14 @@
 // next statement can be tried as the program would go on.
 #pragma once
 
-#include <QFile>
+#include "core/exception.h"
+
 #include <QByteArray>
+#include <QFile>
 #include <QList>
+#include <exception>
+#include <functional>
+#include <new>
 
 #include <sys/resource.h>
 
@@ -39,3 +44,33 @@ public:
         ::setrlimit(RLIMIT_AS, &limit);
     }
 };
+
+// Runs a piece of work: what it failed with, or null when it was done.
+inline std::exception_ptr attempt(const std::function<void()>& work)
+{
+    try {
+        work();
+        return nullptr;
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
+// What the program's one dispatch point shows of a failure, on one line:
+// "done" when there was none. Looked at once the limit is lifted.
+inline QString shownOf(const std::exception_ptr& failure)
+{
+    if (!failure)
+        return QStringLiteral("done");
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Exception& e) {
+        return QString(e.Message()).replace(QStringLiteral("\r\n"), QStringLiteral(" / ")).replace(u'\n', QStringLiteral(" / "));
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral("Out of memory");
+    } catch (const std::exception& e) {
+        return QStringLiteral("another failure: ") + QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown failure");
+    }
+}
