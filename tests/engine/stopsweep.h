@@ -51,6 +51,19 @@ inline void addRuns(qint64 count, const QByteArray& indexState)
                                   << qint64(0) << qint64(1);
 }
 
+// A whole number as the engine gave it: an integer, or its text where the
+// driver describes the column as characters (SQLite's ODBC driver does so
+// for every column without a declared type: n * n, count(*)). Anything else
+// is -1, never a match.
+inline qint64 wholeNumber(const Value& value)
+{
+    if (value.type == Value::Type::Integer)
+        return value.integer;
+    bool ok = false;
+    const qint64 number = value.bytes.toLongLong(&ok);
+    return value.type == Value::Type::Text && ok ? number : -1;
+}
+
 // Carries sql out on connection. A result is read to its end, the last rows
 // first (as Ctrl+End does), then back from its start. Gives "stopped" when
 // the check stopped it, "done" for a statement without result columns, the
@@ -69,7 +82,7 @@ inline QString run(Connection& connection, const QByteArray& sql)
         const int total = cursor->fetch(0, int(last + 3), rows);
         int misplaced = 0;
         for (int i = 0; i < total; ++i)
-            if (rows[size_t(i)].at(0).integer != i + 1 || rows[size_t(i)].at(1).integer != qint64(i + 1) * (i + 1))
+            if (wholeNumber(rows[size_t(i)].at(0)) != i + 1 || wholeNumber(rows[size_t(i)].at(1)) != qint64(i + 1) * (i + 1))
                 ++misplaced;
         return QStringLiteral("%1 rows, %2 out of place").arg(total).arg(misplaced);
     } catch (const EStopped&) {

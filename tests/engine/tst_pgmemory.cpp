@@ -78,6 +78,7 @@ void tst_pgmemory::statementsShortOfMemory()
         // Under the limit only the statement allocates: what it failed with
         // is looked at once the limit is lifted.
         std::exception_ptr failure;
+        qsizetype lastLength = 0;
         {
             MemoryLimit limit(headroomMb);
             failure = attempt([&] {
@@ -85,6 +86,9 @@ void tst_pgmemory::statementsShortOfMemory()
                 std::vector<Row> rows;
                 if (read == QLatin1String("end")) {
                     cursor->fetchLast(1, rows);
+                    if (rows.size() != 1)
+                        throw std::runtime_error("no last row");
+                    lastLength = rows.at(0).back().bytes.size();
                 } else {
                     for (qint64 at = 0; cursor->fetch(at, 1000, rows) > 0; at += 1000)
                         rows.clear();
@@ -92,6 +96,8 @@ void tst_pgmemory::statementsShortOfMemory()
             });
         }
         const QString first = shownOf(failure);
+        if (!failure && lastLength > 1000000)
+            qInfo() << "a value of" << lastLength << "bytes read";
         failure = nullptr;
         // The program goes on: the next statement on the same alias.
         const QString next = shownOf(attempt([&] {

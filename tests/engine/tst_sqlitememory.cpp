@@ -82,6 +82,7 @@ void tst_sqlitememory::statementsShortOfMemory()
             return QStringLiteral("no connection: ") + e.Message();
         }
         std::exception_ptr failure;
+        qsizetype lastLength = 0;
         {
             MemoryLimit limit(headroomMb);
             failure = attempt([&] {
@@ -90,6 +91,9 @@ void tst_sqlitememory::statementsShortOfMemory()
                 std::vector<Row> rows;
                 if (read == QLatin1String("end")) {
                     cursor->fetchLast(1, rows);
+                    if (rows.size() != 1)
+                        throw std::runtime_error("no last row");
+                    lastLength = rows.at(0).back().bytes.size();
                 } else if (read == QLatin1String("all")) {
                     for (qint64 at = 0; cursor->fetch(at, 1000, rows) > 0; at += 1000)
                         rows.clear();
@@ -98,6 +102,8 @@ void tst_sqlitememory::statementsShortOfMemory()
             statements.clear();
         }
         const QString first = shownOf(failure);
+        if (!failure && lastLength > 1000000)
+            qInfo() << "a value of" << lastLength << "bytes read";
         failure = nullptr;
         // The program goes on: the next statement on the same connection.
         const QString next = shownOf(attempt([&] {

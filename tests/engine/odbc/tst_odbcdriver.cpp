@@ -199,6 +199,12 @@ void tst_odbcdriver::kinds_data()
                                       << "text 2024-01-02 03:04:05";
     QTest::newRow("sqlite blob") << lite << QByteArray("SELECT bl FROM kinds") << FieldKind::Bytes << 255 << "blob 0102ff";
     QTest::newRow("sqlite null") << lite << QByteArray("SELECT n FROM kinds") << FieldKind::Integer << 0 << "null";
+    // A column without a declared type (an expression, an aggregate) the
+    // driver describes as characters, and gives its value as text: shown so,
+    // as the driver holds it.
+    QTest::newRow("sqlite count") << lite << QByteArray("SELECT count(*) FROM kinds") << FieldKind::String << 0 << "text 1";
+    QTest::newRow("sqlite integer expression") << lite << QByteArray("SELECT i * i FROM kinds") << FieldKind::String << 0
+                                               << "text 1764";
 }
 
 void tst_odbcdriver::kinds()

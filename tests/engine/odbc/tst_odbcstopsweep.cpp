@@ -1,5 +1,6 @@
 // A stop at every question the ODBC engine asks during a run, one run per
-// question (stopsweep.h), through psqlODBC on the throwaway server: after
+// question (stopsweep.h), through psqlODBC on the throwaway server and
+// SQLite's driver on a file: after
 // each stopped run the connection goes on, nothing of a write stays, and the
 // next run gives the whole right answer on the same connection. (The engine
 // asks once before a statement goes to the driver, then every 15 ms that a
@@ -23,6 +24,7 @@ constexpr qint64 kRows = 3000;
 constexpr qint64 kMostAsks = 1000;
 
 const QString kShop = QStringLiteral("velmora_odbc_shop");
+const QString kSqlite = QStringLiteral("velmora_odbc_sqlite");
 
 }  // namespace
 
@@ -63,6 +65,14 @@ void tst_odbcstopsweep::initTestCase()
                                   "INSERT INTO sweep_src SELECT i, i FROM generate_series(1, "
                                       + QByteArray::number(kRows) + ") AS i"),
              QString());
+    // The same tables in the file of SQLite's driver, written through it.
+    OdbcConnection& lite = connection(kSqlite);
+    for (const QByteArray& sql : {QByteArray("DROP TABLE IF EXISTS sweep_src"), QByteArray("DROP TABLE IF EXISTS sweep_copy"),
+                                  QByteArray("CREATE TABLE sweep_src(n integer, v integer)"),
+                                  QByteArray("CREATE TABLE sweep_copy(n integer, v integer)"),
+                                  "INSERT INTO sweep_src WITH RECURSIVE i(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM i "
+                                  "WHERE n < " + QByteArray::number(kRows) + ") SELECT n, n FROM i"})
+        QCOMPARE(stopsweep::run(lite, sql), QStringLiteral("done"));
 }
 
 void tst_odbcstopsweep::cleanupTestCase()
@@ -96,7 +106,7 @@ qint64 tst_odbcstopsweep::state(const QString& source, const QByteArray& sql)
         const auto statement = onlooker->prepare(sql);
         const auto cursor = statement->execute();
         cursor->fetch(0, 1, rows);
-        return rows.at(0).at(0).integer;
+        return stopsweep::wholeNumber(rows.at(0).at(0));
     } catch (const Exception&) {
         return -1;
     }
@@ -113,7 +123,8 @@ void tst_odbcstopsweep::everyStopLeavesTheDatabaseWhole_data()
         QByteArray indexState;
     };
     for (const Driver& driver :
-         {Driver{"psqlODBC", kShop, "SELECT count(*) FROM pg_indexes WHERE indexname = 'sweep_index'"}}) {
+         {Driver{"psqlODBC", kShop, "SELECT count(*) FROM pg_indexes WHERE indexname = 'sweep_index'"},
+          Driver{"SQLite's driver", kSqlite, "SELECT count(*) FROM sqlite_master WHERE name = 'sweep_index'"}}) {
         const QByteArray unchanged = "SELECT count(*) FROM sweep_src";
         const auto row = [&](const char* run) { return &QTest::addRow("%s: %s", driver.name, run); };
         *row("query read to the end and back") << driver.source << QByteArray()
