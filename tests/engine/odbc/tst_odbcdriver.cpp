@@ -202,8 +202,8 @@ void tst_odbcdriver::kinds_data()
     // A column without a declared type (an expression, an aggregate) the
     // driver describes as characters, and gives its value as text: shown so,
     // as the driver holds it.
-    QTest::newRow("sqlite count") << lite << QByteArray("SELECT count(*) FROM kinds") << FieldKind::String << 0 << "text 1";
-    QTest::newRow("sqlite integer expression") << lite << QByteArray("SELECT i * i FROM kinds") << FieldKind::String << 0
+    QTest::newRow("sqlite count") << lite << QByteArray("SELECT count(*) FROM kinds") << FieldKind::String << 255 << "text 1";
+    QTest::newRow("sqlite integer expression") << lite << QByteArray("SELECT i * i FROM kinds") << FieldKind::String << 255
                                                << "text 1764";
 }
 
