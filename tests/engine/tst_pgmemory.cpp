@@ -25,6 +25,8 @@ private slots:
 
 void tst_pgmemory::initTestCase()
 {
+    if (!kMemoryLimitsMeaningful)
+        QSKIP(kNoMemoryLimits);
     if (!pgtest::missing().isEmpty())
         QFAIL(qPrintable(pgtest::missing()));
     QCOMPARE(pgtest::exec("shop", "CREATE OR REPLACE VIEW mem_gs AS "

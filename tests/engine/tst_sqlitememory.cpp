@@ -29,6 +29,8 @@ private:
 
 void tst_sqlitememory::initTestCase()
 {
+    if (!kMemoryLimitsMeaningful)
+        QSKIP(kNoMemoryLimits);
     m_previous = QDir::currentPath();
     QDir::setCurrent(m_folder.path());
     QCOMPARE(sqlitefile::exec(QStringLiteral("velmora.db"),

@@ -28,6 +28,8 @@ private slots:
 
 void tst_querymemory::initTestCase()
 {
+    if (!kMemoryLimitsMeaningful)
+        QSKIP(kNoMemoryLimits);
     if (!pgtest::missing().isEmpty())
         QFAIL(qPrintable(pgtest::missing()));
     QCOMPARE(pgtest::exec("shop", "CREATE OR REPLACE VIEW qmem_gs AS "

@@ -24,6 +24,8 @@ private slots:
 
 void tst_mariamemory::initTestCase()
 {
+    if (!kMemoryLimitsMeaningful)
+        QSKIP(kNoMemoryLimits);
     if (!mariatest::missing().isEmpty())
         QFAIL(qPrintable(mariatest::missing()));
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/exception.h"
+#include "tests/processmemory.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -25,6 +26,13 @@ inline qint64 addressSpace()
             return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
     return -1;
 }
+
+// Under AddressSanitizer the process reserves the shadow of its memory and
+// its allocator ends the process on a shortage by design: a limit there
+// tests the sanitizer, not the program.
+constexpr bool kMemoryLimitsMeaningful = processmemory::kBoundsHold;
+constexpr const char* kNoMemoryLimits =
+    "AddressSanitizer's allocator ends the process on a shortage of memory: the sweep runs in the ordinary build";
 
 // Holds the address space to its size at the start plus headroomMb until
 // lifted or gone. Only for a child: the test process itself keeps its own.
