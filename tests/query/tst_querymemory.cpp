@@ -53,21 +53,29 @@ void tst_querymemory::cleanupTestCase()
 void tst_querymemory::runAndLastShortOfMemory_data()
 {
     QTest::addColumn<int>("headroomMb");
-    for (const int mb : {5, 10, 20, 40, 80, 150, 300})
-        QTest::addRow("%d MB", mb) << mb;
+    // The alias not yet connected: the lookup of its service, libpq's
+    // connect and its first work come under the limit too (a lookup short of
+    // memory once told of an alias "named by no service").
+    QTest::addColumn<bool>("connectedFirst");
+    for (const bool connected : {true, false})
+        for (const int mb : {5, 10, 20, 40, 80, 150, 300})
+            QTest::addRow("%s, %d MB", connected ? "connected" : "not yet connected", mb) << mb << connected;
 }
 
 void tst_querymemory::runAndLastShortOfMemory()
 {
     QFETCH(int, headroomMb);
-    const QString answer = RunInChild([headroomMb]() -> QString {
+    QFETCH(bool, connectedFirst);
+    const QString answer = RunInChild([headroomMb, connectedFirst]() -> QString {
         auto fixture = std::make_unique<RunFixture>();
         auto query = std::make_unique<TQuery>(nullptr);
         query->SetWindowSize(20);
         // The session and its connection to the alias, opened before.
-        if (run(*query, {"SELECT 1 FROM \":shop:qmem_gs\" LIMIT 1"}) != QStringLiteral("open"))
-            return QStringLiteral("no first run");
-        query->Close();
+        if (connectedFirst) {
+            if (run(*query, {"SELECT 1 FROM \":shop:qmem_gs\" LIMIT 1"}) != QStringLiteral("open"))
+                return QStringLiteral("no first run");
+            query->Close();
+        }
         std::exception_ptr failure;
         {
             MemoryLimit limit(headroomMb);
