@@ -89,9 +89,13 @@ std::unique_ptr<ServerConnection> ServerRouter::connectDatabase(const QString& a
     bool serviceFound = false;
     try {
         serviceFound = m_pg->serviceDefined(alias);
-    } catch (const EDBEngineError&) {
+    } catch (const EDBEngineError& failure) {
         // Without libpq there are no services; a PostgreSQL alias fails
-        // below with libpq's own start failure.
+        // below with libpq's own start failure. Any other failure of the
+        // lookup (memory that ran out) is the statement's: the alias was
+        // not looked up, and is not said to be unknown.
+        if (failure.ErrorCode() != kEngineLibraryMissing)
+            throw;
     }
     const odbcsources::Driver driver = serviceFound ? odbcsources::Driver{} : odbcsources::driver(alias);
     switch (aliasTarget(serviceFound, driver.named, driver.library)) {

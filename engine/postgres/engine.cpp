@@ -5,6 +5,7 @@
 #include "engine/postgres/error.h"
 #include "engine/postgres/link.h"
 #include "engine/postgres/pqlibrary.h"
+#include "engine/threadfailure.h"
 
 #include <libintl.h>
 #include <vector>
@@ -100,7 +101,11 @@ bool PgEngine::serviceDefined(const QString& alias)
     const char* keywords[] = {"service", "sslmode", nullptr};
     const char* values[] = {name.constData(), "velmora-lookup-only", nullptr};
     PGconn* probe = PQconnectStartParams(keywords, values, 0);
-    const bool found = probe && !serviceNotFound(probe, name);
+    // No connection object at all: libpq could not get the memory for it,
+    // and nothing was looked up.
+    if (!probe)
+        throw outOfMemoryFailure();
+    const bool found = !serviceNotFound(probe, name);
     PQfinish(probe);
     return found;
 }
