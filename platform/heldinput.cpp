@@ -58,6 +58,17 @@ QObject* keyReceiver(QObject* receiver)
     return owner->windowHandle();
 }
 
+// A box or dialog that an event before this one opened takes the keyboard, as
+// the window system gives it to a new one before the user's next key comes:
+// what was typed for it reaches the control that has its focus, and a
+// completer's popup there takes the keys as it does from a user.
+void takeKeyboard()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && QApplication::activeWindow() != modal)
+        QApplication::setActiveWindow(modal);
+}
+
 // The program's window that receiver (a window or a control) belongs to.
 QWidget* windowOf(QObject* receiver)
 {
@@ -154,8 +165,10 @@ void HeldInput::deliverRest()
 
 void HeldInput::deliver(Held& held)
 {
-    if (held.event && isKey(held.event->type()))
+    if (held.event && isKey(held.event->type())) {
+        takeKeyboard();
         held.receiver = keyReceiver(held.receiver);
+    }
     if (!held.receiver || !shown(held.receiver))
         return;
     if (!held.event) {

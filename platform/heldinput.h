@@ -6,7 +6,7 @@
 // window system stays one, so a click still moves the focus), where the mouse
 // was when it came; a window hidden since gets none. Events are handed back
 // one at a time: when one opens a box, dialog or menu, those after it reach
-// that (keys typed for it go to it; clicks on the windows it blocks are lost,
+// that (keys typed for it go to it, as to a window just made active; clicks on the windows it blocks are lost,
 // as the window system drops them).
 #pragma once
 

@@ -15,7 +15,6 @@
 #include "tests/testapplication.h"
 
 #include <QClipboard>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QDir>
 #include <QTemporaryDir>
@@ -68,7 +67,7 @@ private slots:
 
     void heldClickActsWherePressed_data();
     void heldClickActsWherePressed();
-    void typedPathReachesTheDialog();
+    void typedPathOpensTheFile();
     void returnReachesTheBox();
 
 private:
@@ -206,10 +205,10 @@ void tst_heldinput::heldClickActsWherePressed()
 
 // Typed during the work after a click on "Открыть", a path used to wait for
 // the dialog to close and then reach the main window: the dialog opened
-// empty. (An Enter typed after the path is taken by the popup of the dialog's
-// name completer, which the path opens when it comes in one go; so the test
-// only reads what the dialog holds.)
-void tst_heldinput::typedPathReachesTheDialog()
+// empty. Then the Enter typed after it was taken by the popup of the dialog's
+// name completer, which the path had opened, and the dialog stayed open: a
+// real Enter there opens the file.
+void tst_heldinput::typedPathOpensTheFile()
 {
     const QString path = m_folder.filePath(QStringLiteral("typed.sql"));
     {
@@ -224,21 +223,6 @@ void tst_heldinput::typedPathReachesTheDialog()
             return std::optional<FileDialogChoice>();
         });
     });
-    // Once the dialog holds the name typed, what it holds, and Cancel. The
-    // held input comes in one go, so whenever this looks the dialog has had
-    // all of it.
-    QString held;
-    QTimer probe;
-    connect(&probe, &QTimer::timeout, this, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-        if (!name || !name->text().endsWith(QStringLiteral("typed.sql")))
-            return;
-        held = name->text();
-        probe.stop();
-        dialog->reject();
-    });
-    probe.start(50);
     QStringList left;
     Watchdog watchdog(left);
     Form1->Memo1->setFocus();
@@ -247,14 +231,13 @@ void tst_heldinput::typedPathReachesTheDialog()
         QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(Form1->Button6));
         for (const QChar typed : path)
             QTest::keyClick(window, typed.toLatin1());
+        QTest::keyClick(window, Qt::Key_Return);
     });
-    const QString statement = Form1->Memo1->Text();
-    QTRY_VERIFY_WITH_TIMEOUT(!held.isEmpty() || !left.isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(Form1->Memo1->Text() == QStringLiteral("SELECT 'typed'") || !left.isEmpty(), 30000);
     QVERIFY2(left.isEmpty(), qPrintable(left.join(u';')));
-    // The dialog holds the file name the path ends in.
-    QCOMPARE(held, QStringLiteral("typed.sql"));
-    QTRY_VERIFY(!QApplication::activeModalWidget());
-    QCOMPARE(Form1->Memo1->Text(), statement);   // nothing typed reached the editor
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(Form1->OpenDialog1->FileName, path);
 }
 
 // After a click on "О..." during the work, Return left the box open and
