@@ -32,9 +32,11 @@ EDBEngineError atRows(const EDBEngineError& failure, qint64 first, qint64 last)
 }  // namespace
 
 PgFetchCursor::PgFetchCursor(std::shared_ptr<PgLink> link, QByteArray name, const std::vector<PgColumn>& columns,
-                             qint64 moneyScale, PgCursorTransaction transaction, bool kept, qint64 workMemBytes)
+                             qint64 moneyScale, PgCursorTransaction transaction, Rereading rereading,
+                             qint64 workMemBytes)
     : m_link(std::move(link)), m_name(std::move(name)), m_columns(columns), m_moneyScale(moneyScale),
-      m_transaction(transaction), m_kept(kept),
+      m_transaction(transaction), m_rereading(rereading),
+      m_kept(rereading != Rereading::None),
       m_batchBytes(std::clamp<qint64>(workMemBytes / kWorkMemShare, kMinBatchBytes, kBatchBytes))
 {
     for (const PgColumn& column : m_columns)
@@ -50,6 +52,11 @@ PgFetchCursor::~PgFetchCursor()
     endFetchQuietly(false);
     if (m_open)
         m_link->execQuietly(m_transaction.end(m_name));
+}
+
+qint64 PgFetchCursor::bytesHeld() const
+{
+    return qint64(sizeof(*this)) + m_spool.bytesHeld() + m_blockBytes;
 }
 
 PgFetchCursor::State PgFetchCursor::state() const
@@ -142,6 +149,10 @@ void PgFetchCursor::findEnd()
 // them, the cursor's place known.
 void PgFetchCursor::moveTo(qint64 place)
 {
+    if (m_rereading == Rereading::Remade) {
+        moveForwardTo(place);
+        return;
+    }
     while (m_serverPlace != place) {
         if (m_failure)
             throw *m_failure;
@@ -164,6 +175,42 @@ void PgFetchCursor::moveTo(qint64 place)
         if (std::abs(next - m_serverPlace) == pace->rows)   // a shorter way tells nothing of the pace
             paceAfter(*pace, clock.nsecsElapsed() / 1000);
         m_serverPlace = next;
+        if (moved.stopAsked)
+            throw pgStoppedByDriver();
+    }
+}
+
+// A cursor over the query itself only ever goes forward: a plan read
+// backwards may give rows of equal sort keys in another order (an index scan
+// does), where the query made again from its start gives them as the first
+// time. A way back rewinds to the start, at no cost, and the server makes the
+// rows again up to the place, in steps, a stop given between two of them.
+void PgFetchCursor::moveForwardTo(qint64 place)
+{
+    while (m_serverPlace != place) {
+        if (m_failure)
+            throw *m_failure;
+        if (place < m_serverPlace) {
+            const PgLink::Step rewound = step("MOVE ABSOLUTE 0 IN " + m_name);
+            m_serverPlace = 0;
+            if (rewound.stopAsked)
+                throw pgStoppedByDriver();
+            continue;
+        }
+        const qint64 rows = std::min(place - m_serverPlace, m_endPace.rows);
+        QElapsedTimer clock;
+        clock.start();
+        const PgLink::Step moved = step("MOVE FORWARD " + QByteArray::number(rows) + " IN " + m_name);
+        const qint64 passed = QByteArray(PQcmdTuples(moved.result.get())).toLongLong();
+        m_serverPlace += passed;
+        if (rows == m_endPace.rows)   // a shorter way tells nothing of the pace
+            paceAfter(m_endPace, clock.nsecsElapsed() / 1000);
+        if (passed != rows)
+            throw pgRefusal(sqlstate::kInternalError, QStringLiteral("The server gave fewer rows than it had"),
+                            QStringLiteral("The server's cursor passed %1 rows of %2 on its way to row %3.")
+                                .arg(passed)
+                                .arg(rows)
+                                .arg(place + 1));
         if (moved.stopAsked)
             throw pgStoppedByDriver();
     }
@@ -194,18 +241,34 @@ int PgFetchCursor::readPlaced(qint64 first, qint64 count, std::vector<Row>& rows
     const qint64 kept = std::clamp<qint64>(m_rowsTaken - first, 0, count);
     const qint64 from = first + kept;
     const qint64 rest = count - kept;
+    const qint64 blockEnd = m_blockFirst + qint64(m_block.size());
+    if (rest > 0 && from >= m_blockFirst && from + rest <= blockEnd) {
+        if (kept > 0)
+            m_spool.read(first, kept, rows);
+        rows.insert(rows.end(), m_block.begin() + (from - m_blockFirst), m_block.begin() + (from + rest - m_blockFirst));
+        return int(count);
+    }
+    // Going back over a query made again costs the way from its start: the
+    // rows up to the ones wanted come as a block, a batch's worth, so that
+    // the next pages back come from it.
+    qint64 ask = rest;
+    qint64 askFrom = from;
+    if (m_rereading == Rereading::Remade && rest > 0 && from < m_serverPlace) {
+        askFrom = std::max(m_rowsTaken, std::min(from, from + rest - batchRows()));
+        ask = from + rest - askFrom;
+    }
     std::vector<Row> placed;
     if (rest > 0) {
         // Asked of the server before the spool is read, so that a stop or a
         // failure leaves rows as they were.
-        moveTo(from);
+        moveTo(askFrom);
         std::optional<PgLink::Step> asked;
         try {
-            asked = step("FETCH FORWARD " + QByteArray::number(rest) + " FROM " + m_name);
+            asked = step("FETCH FORWARD " + QByteArray::number(ask) + " FROM " + m_name);
         } catch (const EDBEngineError& failure) {
             if (!encodingFailure(failure) || !m_failure)
                 throw;
-            m_failure = atRows(failure, from + 1, from + rest);
+            m_failure = atRows(failure, askFrom + 1, askFrom + ask);
             throw *m_failure;
         }
         const PgLink::Step& fetched = *asked;
@@ -215,17 +278,33 @@ int PgFetchCursor::readPlaced(qint64 first, qint64 count, std::vector<Row>& rows
             throw *m_failure;
         }
         const int got = PQntuples(result);
-        m_serverPlace = from + got;
+        m_serverPlace = askFrom + got;
         m_rowsPlaced += got;
-        if (got != rest)
+        if (got != ask)
             throw pgRefusal(sqlstate::kInternalError, QStringLiteral("The server gave fewer rows than it had"),
                             QStringLiteral("Rows %1 to %2 were asked for; %3 came.")
-                                .arg(from + 1)
-                                .arg(from + rest)
+                                .arg(askFrom + 1)
+                                .arg(askFrom + ask)
                                 .arg(got));
-        placed.reserve(size_t(got));
-        for (int r = 0; r < got; ++r)
-            placed.push_back(pgRow(result, r, m_columns, m_moneyScale));
+        if (ask > rest) {
+            m_block.clear();
+            m_blockBytes = 0;
+            m_block.reserve(size_t(got));
+            for (int r = 0; r < got; ++r)
+                m_block.push_back(pgRow(result, r, m_columns, m_moneyScale));
+            m_blockFirst = askFrom;
+            m_blockBytes = 0;
+            for (const Row& row : m_block) {
+                m_blockBytes += qint64(sizeof(Row) + row.size() * sizeof(Value));
+                for (const Value& value : row)
+                    m_blockBytes += value.bytes.size();
+            }
+            placed.assign(m_block.begin() + (from - askFrom), m_block.end());
+        } else {
+            placed.reserve(size_t(got));
+            for (int r = 0; r < got; ++r)
+                placed.push_back(pgRow(result, r, m_columns, m_moneyScale));
+        }
     }
     if (kept > 0)
         m_spool.read(first, kept, rows);

@@ -1,15 +1,23 @@
 // The rows of a query, read forward through a cursor on the server and kept
-// in a RowSpool, from which any row is read again. The server evaluates each
-// row of the result once: volatile functions in the query (nextval, random, a
-// function that writes) give every row the values it showed first, however
-// the result is browsed, and do their work once a row.
+// in a RowSpool, from which any row is read again.
 //
-// Where the server keeps every row it has made (a cursor over the query
-// materialized on the server, see PgStatement), the last rows are reached
-// without sending the ones before: the cursor moves to the end on the server,
-// which makes and keeps the rows it passes, and the rows beyond the spool are
-// then read from the server by their place. Otherwise (a plain forward-only
-// cursor) every row up to the last is read into the spool.
+// Where the server can give any row again by its place (rereading()), the
+// last rows are reached without sending the ones before: the cursor moves to
+// the end on the server, and the rows beyond the spool are then read from the
+// server by their place. Either the server keeps every row it has made (Kept:
+// a cursor over the query materialized on the server, see PgStatement), so
+// that volatile functions in the query (nextval, random, a function that
+// writes) run once a row and every row keeps the values it showed first; or
+// the query calls no volatile function, by the server's record, and the
+// server makes the same rows again as the cursor goes back over them
+// (Remade: a plain scrollable cursor, which moves to the end far quicker, as
+// it keeps nothing it need not). Otherwise (a plain forward-only cursor)
+// every row up to the last is read into the spool.
+//
+// The rows' invariant: a row shown after a jump (Ctrl+End, a far jump, a
+// move back from the end) is exactly the row that reading forward would
+// have shown at that place, on every revisit, whether it comes from the
+// spool or from the server.
 #pragma once
 
 #include "engine/engineerror.h"
@@ -21,7 +29,9 @@
 #include <limits>
 #include <optional>
 
-// Invariants: the server makes each row of the result once; rows come into
+// Invariants: a row shown at a place is the row reading forward shows there;
+// the server makes each row of the result once, save a Remade one's rows
+// passed again (the same rows, by the server's record); rows come into
 // the spool in order, each once, and only up to the last one asked for (or
 // the end of a FETCH that a stop left under way: its rest is taken by the
 // next read, or before the connection's next command); the server's cursor
@@ -29,8 +39,9 @@
 // closed. Once the result has ended in the spool, the cursor is closed on the
 // server and the transaction it began is committed, so a result read to its
 // end holds nothing on the server (no snapshot, no locks) while it is browsed.
-// Without a kept result, fetchLast reads the rest of the result: going back
-// to any row afterwards needs the server no more. With one, fetchLast reads
+// Without a result the server gives again (rereading() None), fetchLast
+// reads the rest of the result: going back to any row afterwards needs the
+// server no more. With one (Kept or Remade, "kept" below), fetchLast reads
 // one batch more and, when the result goes on, moves the server's cursor to
 // the end: the rows from the spool's end on stay on the server (so does the
 // cursor, and the transaction it began) until the result is closed.
@@ -59,15 +70,22 @@ public:
     State state() const;
     bool invariantsHold() const;
 
+    // How the server gives a row again by its place.
+    enum class Rereading {
+        None,     // forward only: every row up to the last is read into the spool
+        Kept,     // the server keeps every row the cursor has passed (materialized)
+        Remade,   // the server makes a row again as the cursor comes back to it
+    };
+    Rereading rereading() const { return m_rereading; }
+
     // name is a cursor declared on link within transaction: one of its own
     // (committed as the result ends or the cursor closes), or the user's,
-    // which is left open. kept: the server keeps
-    // every row the cursor has passed (a SCROLL cursor whose rows are
-    // materialized), so that any of them can be read again by its place.
+    // which is left open. rereading: whether, and how, the cursor (SCROLL)
+    // gives any row it has passed again by its place.
     // workMemBytes: the server's work_mem, which a FETCH's rows stay within
     // (see kBatchBytes).
     PgFetchCursor(std::shared_ptr<PgLink> link, QByteArray name, const std::vector<PgColumn>& columns,
-                  qint64 moneyScale, PgCursorTransaction transaction, bool kept = false,
+                  qint64 moneyScale, PgCursorTransaction transaction, Rereading rereading = Rereading::None,
                   qint64 workMemBytes = 4 << 20);
     ~PgFetchCursor() override;
 
@@ -77,7 +95,7 @@ public:
     const std::vector<ColumnInfo>& columns() override { return m_info; }
     // Rows the server has sent: those in the spool, and those read by their place.
     qint64 rowsReadFromEngine() const override { return m_rowsTaken + m_rowsPlaced; }
-    qint64 bytesHeld() const override { return qint64(sizeof(*this)) + m_spool.bytesHeld(); }
+    qint64 bytesHeld() const override;
 
     // One FETCH asks for about this many bytes of rows at most (judged by the
     // rows kept so far), so that the rows a full disk leaves in the spool's
@@ -130,6 +148,7 @@ private:
     bool pastSpool() const { return m_total && m_rowsTaken < *m_total; }
     void findEnd();
     void moveTo(qint64 place);
+    void moveForwardTo(qint64 place);
     // How many rows a step of a move on the server passes: grown while the
     // server's work in a step is quick against the round trip, shrunk when
     // slow, so that a stop is never long in coming.
@@ -147,7 +166,8 @@ private:
     std::vector<ColumnInfo> m_info;
     qint64 m_moneyScale;
     PgCursorTransaction m_transaction;
-    bool m_kept;
+    Rereading m_rereading;
+    bool m_kept;   // rereading is not None
     qint64 m_batchBytes;
     bool m_open = true;       // the server's cursor (and the transaction it began) is open
     bool m_ended = false;     // the server has given its last row
@@ -160,6 +180,10 @@ private:
     qint64 m_serverPlace = 0;
     std::optional<qint64> m_total;
     qint64 m_rowsPlaced = 0;
+    // Remade: the rows last read in a block on a way back, from m_blockFirst on.
+    std::vector<Row> m_block;
+    qint64 m_blockFirst = 0;
+    qint64 m_blockBytes = 0;
     StepPace m_endPace{kFirstEndStepRows};
     StepPace m_forwardPace{kFirstForwardStepRows};
     StepPace m_backwardPace{kFirstBackwardStepRows};

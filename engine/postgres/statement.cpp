@@ -19,6 +19,36 @@ constexpr char kLockingClauseAsked[] = "SELECT EXISTS (SELECT FROM pg_catalog.pg
 
 // The server's refusals of a query in a cursor: a locking or data-changing
 // query (0A000), and what a cursor's declaration cannot take (42601, 42P11).
+// Whether the server's record of the query, made a temporary view, holds
+// anything that may give other rows when the query is made again: a volatile
+// function, called by itself, through an operator, as an aggregate or a
+// window function, anywhere in the query or in a view it reads, through views
+// of views; a foreign table, whose rows come from elsewhere; a table with row
+// security, whose policies the view does not hold. The record is the view's
+// rule, the query's tree as the server stored it, in which every function,
+// operator and table stands by its number (pg_depend leaves out the server's
+// own functions). A number read wrongly out of it could only make more
+// functions checked, never fewer.
+constexpr char kRemakesOtherRows[] =
+    "WITH RECURSIVE trees(tree) AS ("
+    " SELECT CAST(r.ev_action AS pg_catalog.text) FROM pg_catalog.pg_rewrite AS r"
+    " WHERE r.ev_class = CAST('pg_temp.velmora_probe' AS pg_catalog.regclass)"
+    " UNION"
+    " SELECT CAST(r.ev_action AS pg_catalog.text) FROM trees"
+    " CROSS JOIN LATERAL pg_catalog.regexp_matches(trees.tree, ':relid ([0-9]+)', 'g') AS m(n)"
+    " JOIN pg_catalog.pg_class AS c ON c.oid = CAST(m.n[1] AS pg_catalog.oid) AND c.relkind = 'v'"
+    " JOIN pg_catalog.pg_rewrite AS r ON r.ev_class = c.oid), "
+    "used(kind, n) AS ("
+    " SELECT m.n[1], CAST(m.n[2] AS pg_catalog.oid) FROM trees"
+    " CROSS JOIN LATERAL pg_catalog.regexp_matches(trees.tree,"
+    " ':(relid|opno|[a-z]*funcid|[a-z]*fnoid) ([0-9]+)', 'g') AS m(n)) "
+    "SELECT EXISTS (SELECT FROM used JOIN pg_catalog.pg_proc AS p ON p.oid = used.n"
+    " WHERE used.kind <> 'relid' AND used.kind <> 'opno' AND p.provolatile = 'v')"
+    " OR EXISTS (SELECT FROM used JOIN pg_catalog.pg_operator AS o ON o.oid = used.n"
+    " JOIN pg_catalog.pg_proc AS p ON p.oid = o.oprcode WHERE used.kind = 'opno' AND p.provolatile = 'v')"
+    " OR EXISTS (SELECT FROM used JOIN pg_catalog.pg_class AS c ON c.oid = used.n"
+    " WHERE used.kind = 'relid' AND (c.relkind = 'f' OR c.relrowsecurity))";
+
 bool cursorRefused(const EDBEngineError& failure)
 {
     const int code = failure.ErrorCode();
@@ -91,13 +121,15 @@ void PgStatement::runWithoutRows()
 // user's transaction as it was). The program's own commands are sent apart
 // from the statement's text, which can never change what they do.
 //
-// The cursor is a scrollable one over the query kept on the server (see
-// keptQuery), through which the last rows are reached without sending all the
-// rows before them. Where the server will not keep it so, or may not keep
+// The cursor is a scrollable one, through which the last rows are reached
+// without sending all the rows before them: over the query itself when the
+// server makes the same rows again however often it goes back over them (see
+// remakesItsRows), otherwise over the query kept on the server (see
+// keptQuery), which makes each row once. Where the server will not keep it so, or may not keep
 // every row (a temp_file_limit, which the kept rows would reach), the cursor
 // is forward-only, read into the spool to its end. NO SCROLL, because a
 // scrollable cursor over the bare query runs its functions again for every
-// row it goes back to; INSENSITIVE, which changes nothing else, because it
+// row it goes back to (the same rows only for a query that remakesItsRows); INSENSITIVE, which changes nothing else, because it
 // makes the server refuse a query that locks rows at its top.
 //
 // Null when the cursor would hold locks while the result is browsed (a
@@ -121,11 +153,17 @@ std::unique_ptr<Cursor> PgStatement::declareCursor()
     const QByteArray undo = transaction.undo();
     const QByteArray name = m_link->nextCursorName();
     bool kept = QByteArray(PQgetvalue(opened.get(), 0, 0)) == "-1";
+    bool remade = false;
     try {
         if (transaction.isHeld()) {
             // The commit makes every row and keeps it for the cursor.
             kept = true;
             m_link->exec("DECLARE " + name + " INSENSITIVE SCROLL CURSOR WITH HOLD FOR " + query);
+        } else if (kept && remakesItsRows(query)) {
+            // The same rows in the same places whenever the server makes them
+            // again: the cursor goes back over the query itself.
+            remade = true;
+            m_link->exec("DECLARE " + name + " INSENSITIVE SCROLL CURSOR FOR " + query);
         } else if (kept && !declareKept(name, query, transaction)) {
             kept = false;
         }
@@ -144,7 +182,40 @@ std::unique_ptr<Cursor> PgStatement::declareCursor()
     }
     if (!transaction.keep().isEmpty())
         m_link->exec(transaction.keep());
-    return std::make_unique<PgFetchCursor>(m_link, name, m_columns, m_moneyScale, transaction, kept, workMem);
+    const PgFetchCursor::Rereading rereading = !kept ? PgFetchCursor::Rereading::None
+                                               : remade ? PgFetchCursor::Rereading::Remade
+                                                        : PgFetchCursor::Rereading::Kept;
+    return std::make_unique<PgFetchCursor>(m_link, name, m_columns, m_moneyScale, transaction, rereading, workMem);
+}
+
+// Whether the query, made again by the server, gives the same rows in the
+// same places, by the server's own record: the query is made a temporary
+// view within a savepoint, the functions, operators and tables the view
+// depends on are read, and the savepoint is rolled back. Within the cursor's
+// snapshot, a query without volatile functions is then made the same way
+// from the same rows each time: the plan is the cursor's, the rows of a sort
+// (ties too) are sorted once and kept, a table read again is read from the
+// same block on, and a plan that cannot go back gets its rows kept by the
+// server. A query the server will not take as a view is not known to.
+bool PgStatement::remakesItsRows(const QByteArray& query)
+{
+    // The view's own column names: those of the query may repeat.
+    QByteArray names;
+    for (size_t i = 1; i <= m_columns.size(); ++i)
+        names += (i > 1 ? ", velmora_" : "velmora_") + QByteArray::number(qulonglong(i));
+    m_link->exec("SAVEPOINT velmora_probe");
+    bool remakes = false;
+    try {
+        m_link->exec("CREATE TEMPORARY VIEW velmora_probe (" + names + ") AS " + query);
+        const PgResult asked = m_link->exec(kRemakesOtherRows, PgLink::Asks::Answer);
+        remakes = QByteArray(PQgetvalue(asked.get(), 0, 0)) == "f";
+    } catch (const EStopped&) {
+        throw;
+    } catch (const EDBEngineError&) {
+        remakes = false;   // not taken as a view: the rows are kept instead
+    }
+    m_link->exec("ROLLBACK TO SAVEPOINT velmora_probe; RELEASE SAVEPOINT velmora_probe");
+    return remakes;
 }
 
 // Declares the scrollable cursor over the kept query. False when the server

@@ -42,6 +42,7 @@ public:
 
 private:
     std::unique_ptr<Cursor> declareCursor();
+    bool remakesItsRows(const QByteArray& query);
     bool declareKept(const QByteArray& name, const QByteArray& query, const PgCursorTransaction& transaction);
     std::unique_ptr<Cursor> runIntoSpool();
     void runWithoutRows();
