@@ -49,6 +49,10 @@ constexpr char kRemakesOtherRows[] =
     " OR EXISTS (SELECT FROM used JOIN pg_catalog.pg_class AS c ON c.oid = used.n"
     " WHERE used.kind = 'relid' AND (c.relkind = 'f' OR c.relrowsecurity))";
 
+// Ends the probe of remakesItsRows, undoing its view, before the declaration
+// sent with it.
+constexpr char kProbeEnd[] = "ROLLBACK TO SAVEPOINT velmora_probe; RELEASE SAVEPOINT velmora_probe; ";
+
 bool cursorRefused(const EDBEngineError& failure)
 {
     const int code = failure.ErrorCode();
@@ -159,13 +163,16 @@ std::unique_ptr<Cursor> PgStatement::declareCursor()
             // The commit makes every row and keeps it for the cursor.
             kept = true;
             m_link->exec("DECLARE " + name + " INSENSITIVE SCROLL CURSOR WITH HOLD FOR " + query);
-        } else if (kept && remakesItsRows(query)) {
-            // The same rows in the same places whenever the server makes them
-            // again: the cursor goes back over the query itself.
-            remade = true;
-            m_link->exec("DECLARE " + name + " INSENSITIVE SCROLL CURSOR FOR " + query);
-        } else if (kept && !declareKept(name, query, transaction)) {
-            kept = false;
+        } else if (kept) {
+            // The probe's savepoint is rolled back by the next command.
+            remade = remakesItsRows(query);
+            if (remade) {
+                // The same rows in the same places whenever the server makes
+                // them again: the cursor goes over the query itself.
+                m_link->exec(kProbeEnd + ("DECLARE " + name + " INSENSITIVE SCROLL CURSOR FOR " + query));
+            } else if (!declareKept(name, query, transaction, kProbeEnd)) {
+                kept = false;
+            }
         }
         if (!kept)
             m_link->exec("DECLARE " + name + " INSENSITIVE NO SCROLL CURSOR FOR " + query);
@@ -197,35 +204,33 @@ std::unique_ptr<Cursor> PgStatement::declareCursor()
 // (ties too) are sorted once and kept, a table read again is read from the
 // same block on, and a plan that cannot go back gets its rows kept by the
 // server. A query the server will not take as a view is not known to.
+// The savepoint is left for the next command to roll back (kProbeEnd first).
 bool PgStatement::remakesItsRows(const QByteArray& query)
 {
     // The view's own column names: those of the query may repeat.
     QByteArray names;
     for (size_t i = 1; i <= m_columns.size(); ++i)
         names += (i > 1 ? ", velmora_" : "velmora_") + QByteArray::number(qulonglong(i));
-    m_link->exec("SAVEPOINT velmora_probe");
-    bool remakes = false;
     try {
-        m_link->exec("CREATE TEMPORARY VIEW velmora_probe (" + names + ") AS " + query);
+        m_link->exec("SAVEPOINT velmora_probe; CREATE TEMPORARY VIEW velmora_probe (" + names + ") AS " + query);
         const PgResult asked = m_link->exec(kRemakesOtherRows, PgLink::Asks::Answer);
-        remakes = QByteArray(PQgetvalue(asked.get(), 0, 0)) == "f";
+        return QByteArray(PQgetvalue(asked.get(), 0, 0)) == "f";
     } catch (const EStopped&) {
         throw;
     } catch (const EDBEngineError&) {
-        remakes = false;   // not taken as a view: the rows are kept instead
+        return false;   // not taken as a view: the rows are kept instead
     }
-    m_link->exec("ROLLBACK TO SAVEPOINT velmora_probe; RELEASE SAVEPOINT velmora_probe");
-    return remakes;
 }
 
 // Declares the scrollable cursor over the kept query. False when the server
 // could not take the query so, the transaction being ready for the
 // forward-only cursor; a refusal that the forward-only cursor would meet too
 // (a data-changing WITH) is raised.
-bool PgStatement::declareKept(const QByteArray& name, const QByteArray& query, const PgCursorTransaction& transaction)
+bool PgStatement::declareKept(const QByteArray& name, const QByteArray& query, const PgCursorTransaction& transaction,
+                              const QByteArray& before)
 {
     try {
-        m_link->exec("DECLARE " + name + " INSENSITIVE SCROLL CURSOR FOR "
+        m_link->exec(before + "DECLARE " + name + " INSENSITIVE SCROLL CURSOR FOR "
                      + keptQuery(query, PQserverVersion(m_link->handle())));
         return true;
     } catch (const EStopped&) {

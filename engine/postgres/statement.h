@@ -43,7 +43,8 @@ public:
 private:
     std::unique_ptr<Cursor> declareCursor();
     bool remakesItsRows(const QByteArray& query);
-    bool declareKept(const QByteArray& name, const QByteArray& query, const PgCursorTransaction& transaction);
+    bool declareKept(const QByteArray& name, const QByteArray& query, const PgCursorTransaction& transaction,
+                     const QByteArray& before);
     std::unique_ptr<Cursor> runIntoSpool();
     void runWithoutRows();
 

@@ -678,14 +678,14 @@ void tst_pgdriver::everyServerCallReported()
     int reports = 0;
     m_db.engine.onServerCall = [&reports](bool) { ++reports; };
     auto cursor = select("SELECT n FROM drv_numbers");
-    // prepare, BEGIN, DECLARE, the kept cursor's DECLARE: each reported as it
-    // starts and as it ends
-    QCOMPARE(reports, 8);
+    // prepare, BEGIN, the query made a view, the view's functions read, the
+    // cursor's DECLARE, its locks read: each reported as it starts and as it ends
+    QCOMPARE(reports, 12);
     std::vector<Row> rows;
     cursor->fetch(0, 10, rows);
-    QCOMPARE(reports, 10);
+    QCOMPARE(reports, 14);
     cursor->fetch(2, 3, rows);   // within rows read before: from the spool, not the server
-    QCOMPARE(reports, 10);
+    QCOMPARE(reports, 14);
 }
 
 void tst_pgdriver::brokenConnectionNoticed()
