@@ -5,7 +5,8 @@
 // flag) in the test server's database shop, runs SELECT * FROM ":shop:bench_rows"
 // from the editor and times the first screen, Ctrl+End, 100 x Page Up from
 // the end, Ctrl+Home and 100 x Page Down, with the process's memory before
-// and after; then a jump back from the end, and the first screen of a query
+// and after; then a jump back from the end, Ctrl+End of the same rows beside
+// random() (a query whose rows the server keeps), and the first screen of a query
 // joining 64 tables, which goes mostly to the server's planning. Prints
 // figures; asserts nothing. Runs beside the throwaway server:
 //
@@ -114,6 +115,8 @@ struct WindowFigures : measure::BrowseFigures {
     qint64 rowsRead = 0;
     double joinScreen = 0;   // median first screen of the query over many tables
     double jumpBack = 0;     // from the end back over 40 % of the rows
+    double volatileCtrlEnd = 0;   // Ctrl+End of the same rows with random() beside them
+    QString volatileLast;
 };
 
 // Tables joined in the query whose first screen goes mostly to planning.
@@ -173,6 +176,19 @@ WindowFigures measureWindow()
         Form1->DBGrid1->viewport()->repaint();
     });
 
+    // A query calling a volatile function keeps its rows on the server, made once.
+    measure::setStatement(QStringLiteral("SELECT id, name, random() AS r FROM \":shop:bench_rows\""));
+    measure::clickRun();
+    if (!Form1->Query1->Active())
+        fail(QStringLiteral("the query calling random() did not open"));
+    Form1->DBGrid1->setFocus();
+    f.volatileCtrlEnd = ms([] {
+        QTest::keyClick(Form1->DBGrid1, Qt::Key_End, Qt::ControlModifier);
+        Form1->DBGrid1->viewport()->repaint();
+    });
+    const int last = Form1->Query1->WindowRowCount() - 1;
+    f.volatileLast = Form1->Query1->CellText(last, 0) + QStringLiteral(" ") + Form1->Query1->CellText(last, 1);
+
     measure::setStatement(joinQuery());
     f.joinScreen = medianOf(5, measure::clickRun);
     if (!Form1->Query1->Active())
@@ -230,15 +246,20 @@ int main(int argc, char** argv)
     measure::checkLastRow(w, rows);
     std::printf("  first run on the alias (connect, log in)  %8.1f ms\n", w.connect);
     std::printf("  click to first screen  %8.1f ms   (target < 100 ms)\n", w.firstScreen);
-    // Ctrl+End moves the server's cursor to the end over rows the server makes
-    // once and keeps; the rows past the spool are read from it by their place.
-    std::printf("  Ctrl+End               %8.0f ms   = %.2f x psql default (target <= 0.2), %.2f x psql FETCH_COUNT=1000\n",
+    // Ctrl+End moves the server's cursor to the end over the query itself (it
+    // calls no volatile function), and reads the last rows in a block, the
+    // query made again up to them.
+    std::printf("  Ctrl+End               %8.0f ms   = %.3f x psql default (target <= 0.025), %.3f x psql FETCH_COUNT=1000\n",
                 w.ctrlEnd, w.ctrlEnd / whole.ms, w.ctrlEnd / batched.ms);
     std::printf("  100 x Page Up from it  %8.1f ms   (%.2f ms each, rows from the server)\n", w.pageUpsFromEnd,
                 w.pageUpsFromEnd / 100);
     std::printf("  Ctrl+Home after it     %8.2f ms\n", w.ctrlHome);
     std::printf("  100 x Page Down        %8.1f ms   (%.2f ms each)\n", w.pageDowns, w.pageDowns / 100);
     std::printf("  jump back 40 %% from the end  %8.1f ms\n", w.jumpBack);
+    if (w.volatileLast != QStringLiteral("%1 name %1").arg(rows))
+        fail(QStringLiteral("Ctrl+End of the query calling random() showed \"%1\"").arg(w.volatileLast));
+    std::printf("  Ctrl+End of the rows with random() (kept by the server, made once)  %8.0f ms   = %.3f x psql default\n",
+                w.volatileCtrlEnd, w.volatileCtrlEnd / whole.ms);
     std::printf("  first screen of a %d-table join (median of 5)  %8.1f ms\n", g_joinedTables, w.joinScreen);
     std::printf("memory: before the click %.1f MB resident; after %.1f MB resident, peak %.1f MB; "
                 "peak growth %.1f MB (target < 32 MB)\n",
