@@ -37,7 +37,7 @@ constexpr char kRemakesOtherRows[] =
     " SELECT CAST(r.ev_action AS pg_catalog.text) FROM trees"
     " CROSS JOIN LATERAL pg_catalog.regexp_matches(trees.tree, ':relid ([0-9]+)', 'g') AS m(n)"
     " JOIN pg_catalog.pg_class AS c ON c.oid = CAST(m.n[1] AS pg_catalog.oid) AND c.relkind = 'v'"
-    " JOIN pg_catalog.pg_rewrite AS r ON r.ev_class = c.oid), "
+    " JOIN pg_catalog.pg_rewrite AS r ON r.ev_class = c.oid AND r.ev_type = '1'), "
     "used(kind, n) AS ("
     " SELECT m.n[1], CAST(m.n[2] AS pg_catalog.oid) FROM trees"
     " CROSS JOIN LATERAL pg_catalog.regexp_matches(trees.tree,"

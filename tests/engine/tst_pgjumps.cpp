@@ -125,7 +125,7 @@ void tst_pgjumps::initTestCase()
         rows += (rows.isEmpty() ? "" : ",") + ("(" + QByteArray::number(a) + "," + b + "," + c + "," + d + ")");
     }
     QCOMPARE(pgtest::exec("shop",
-                          "DROP TABLE IF EXISTS j_t1, j_t2 CASCADE; DROP SEQUENCE IF EXISTS j_seq;"
+                          "DROP TABLE IF EXISTS j_t1, j_t2, j_guarded CASCADE; DROP SEQUENCE IF EXISTS j_seq;"
                           "DROP FUNCTION IF EXISTS j_twice, j_noisy, j_plus CASCADE;"
                           "CREATE TABLE j_t1(a integer, b text, c double precision, d date);"
                           "INSERT INTO j_t1 VALUES " + rows + ";"
@@ -141,6 +141,9 @@ void tst_pgjumps::initTestCase()
                           "CREATE VIEW j_vv AS SELECT * FROM j_v1 WHERE a <> 13;"
                           "CREATE VIEW j_vr AS SELECT a, b, random() AS r FROM j_t1;"
                           "CREATE VIEW j_vvr AS SELECT a, r FROM j_vr WHERE a > 5;"
+                          "CREATE TABLE j_guarded AS SELECT * FROM j_t1;"
+                          "ALTER TABLE j_guarded ENABLE ROW LEVEL SECURITY;"
+                          "CREATE POLICY j_mine ON j_guarded USING (a >= 0);"
                           "ANALYZE j_t1, j_t2"),
              QString());
 }
@@ -148,7 +151,7 @@ void tst_pgjumps::initTestCase()
 void tst_pgjumps::cleanupTestCase()
 {
     if (pgtest::missing().isEmpty())
-        pgtest::exec("shop", "DROP TABLE IF EXISTS j_t1, j_t2 CASCADE; DROP SEQUENCE IF EXISTS j_seq;"
+        pgtest::exec("shop", "DROP TABLE IF EXISTS j_t1, j_t2, j_guarded CASCADE; DROP SEQUENCE IF EXISTS j_seq;"
                              "DROP FUNCTION IF EXISTS j_twice, j_noisy, j_plus CASCADE");
 }
 
@@ -315,6 +318,8 @@ void tst_pgjumps::queriesWithoutVolatileFunctionsGoBackOverTheQuery()
         exec("COMMIT");
 }
 
+// Also a table with row security, whose policies the server's record of the
+// query does not hold.
 void tst_pgjumps::volatileFunctionsKeepTheRows_data()
 {
     QTest::addColumn<QByteArray>("sql");
@@ -329,6 +334,7 @@ void tst_pgjumps::volatileFunctionsKeepTheRows_data()
     QTest::newRow("in a view") << QByteArray("SELECT * FROM j_vr");
     QTest::newRow("in a view under a view") << QByteArray("SELECT * FROM j_vvr");
     QTest::newRow("in WITH") << QByteArray("WITH w AS (SELECT a, random() AS r FROM j_t1) SELECT * FROM w");
+    QTest::newRow("a table with row security") << QByteArray("SELECT * FROM j_guarded");
 }
 
 // The server keeps the rows: each row's values are those it showed first,
