@@ -116,7 +116,7 @@ struct WindowFigures : measure::BrowseFigures {
     double joinScreen = 0;   // median first screen of the query over many tables
     double jumpBack = 0;     // from the end back over 40 % of the rows
     double volatileCtrlEnd = 0;   // Ctrl+End of the same rows with random() beside them
-    QString volatileLast;
+    qint64 volatileRows = 0;
 };
 
 // Tables joined in the query whose first screen goes mostly to planning.
@@ -186,8 +186,9 @@ WindowFigures measureWindow()
         QTest::keyClick(Form1->DBGrid1, Qt::Key_End, Qt::ControlModifier);
         Form1->DBGrid1->viewport()->repaint();
     });
-    const int last = Form1->Query1->WindowRowCount() - 1;
-    f.volatileLast = Form1->Query1->CellText(last, 0) + QStringLiteral(" ") + Form1->Query1->CellText(last, 1);
+    // Its rows need not start at the first id: a scan of a large table starts
+    // where another scan of it is (the server's synchronized scans).
+    f.volatileRows = Form1->Query1->RecordCount();
 
     measure::setStatement(joinQuery());
     f.joinScreen = medianOf(5, measure::clickRun);
@@ -256,8 +257,8 @@ int main(int argc, char** argv)
     std::printf("  Ctrl+Home after it     %8.2f ms\n", w.ctrlHome);
     std::printf("  100 x Page Down        %8.1f ms   (%.2f ms each)\n", w.pageDowns, w.pageDowns / 100);
     std::printf("  jump back 40 %% from the end  %8.1f ms\n", w.jumpBack);
-    if (w.volatileLast != QStringLiteral("%1 name %1").arg(rows))
-        fail(QStringLiteral("Ctrl+End of the query calling random() showed \"%1\"").arg(w.volatileLast));
+    if (w.volatileRows != rows)
+        fail(QStringLiteral("Ctrl+End of the query calling random() found %1 rows").arg(w.volatileRows));
     std::printf("  Ctrl+End of the rows with random() (kept by the server, made once)  %8.0f ms   = %.3f x psql default\n",
                 w.volatileCtrlEnd, w.volatileCtrlEnd / whole.ms);
     std::printf("  first screen of a %d-table join (median of 5)  %8.1f ms\n", g_joinedTables, w.joinScreen);
