@@ -17,8 +17,6 @@ constexpr char kLockingClauseAsked[] = "SELECT EXISTS (SELECT FROM pg_catalog.pg
                                        "WHERE pid = pg_catalog.pg_backend_pid() "
                                        "AND locktype = 'relation' AND mode = 'RowShareLock')";
 
-// The server's refusals of a query in a cursor: a locking or data-changing
-// query (0A000), and what a cursor's declaration cannot take (42601, 42P11).
 // Whether the server's record of the query, made a temporary view, holds
 // anything that may give other rows when the query is made again: a volatile
 // function, called by itself, through an operator, as an aggregate or a
@@ -53,6 +51,8 @@ constexpr char kRemakesOtherRows[] =
 // sent with it.
 constexpr char kProbeEnd[] = "ROLLBACK TO SAVEPOINT velmora_probe; RELEASE SAVEPOINT velmora_probe; ";
 
+// The server's refusals of a query in a cursor: a locking or data-changing
+// query (0A000), and what a cursor's declaration cannot take (42601, 42P11).
 bool cursorRefused(const EDBEngineError& failure)
 {
     const int code = failure.ErrorCode();
@@ -129,12 +129,13 @@ void PgStatement::runWithoutRows()
 // without sending all the rows before them: over the query itself when the
 // server makes the same rows again however often it goes back over them (see
 // remakesItsRows), otherwise over the query kept on the server (see
-// keptQuery), which makes each row once. Where the server will not keep it so, or may not keep
-// every row (a temp_file_limit, which the kept rows would reach), the cursor
-// is forward-only, read into the spool to its end. NO SCROLL, because a
-// scrollable cursor over the bare query runs its functions again for every
-// row it goes back to (the same rows only for a query that remakesItsRows); INSENSITIVE, which changes nothing else, because it
-// makes the server refuse a query that locks rows at its top.
+// keptQuery), which makes each row once. Where the server will not keep it
+// so, or may not keep every row (a temp_file_limit, which the kept rows would
+// reach), the cursor is forward-only, read into the spool to its end. NO
+// SCROLL, because a scrollable cursor over the bare query runs its functions
+// again for every row it goes back to (the same rows only for a query that
+// remakesItsRows); INSENSITIVE, which changes nothing else, because it makes
+// the server refuse a query that locks rows at its top.
 //
 // Null when the cursor would hold locks while the result is browsed (a
 // locking clause anywhere in the query) or the server will not hold the query
@@ -197,8 +198,8 @@ std::unique_ptr<Cursor> PgStatement::declareCursor()
 
 // Whether the query, made again by the server, gives the same rows in the
 // same places, by the server's own record: the query is made a temporary
-// view within a savepoint, the functions, operators and tables the view
-// depends on are read, and the savepoint is rolled back. Within the cursor's
+// view within a savepoint, the functions, operators and tables of its stored
+// form are read (kRemakesOtherRows), and the savepoint is rolled back. Within the cursor's
 // snapshot, a query without volatile functions is then made the same way
 // from the same rows each time: the plan is the cursor's, the rows of a sort
 // (ties too) are sorted once and kept, a table read again is read from the
