@@ -11,6 +11,7 @@
 #include "engine/postgres/fetchcursor.h"
 #include "tests/engine/pgshop.h"
 #include "tests/pgtestserver.h"
+#include "tests/support/scriptedcheck.h"
 
 #include <QTest>
 
@@ -99,6 +100,8 @@ private slots:
     void volatileFunctionsKeepTheRows_data();
     void volatileFunctionsKeepTheRows();
     void queryTheServerWillNotViewKeepsTheRows();
+    void stopOnTheWayKeepsTheRows_data();
+    void stopOnTheWayKeepsTheRows();
 
 private:
     void exec(const QByteArray& sql);
@@ -108,6 +111,7 @@ private:
     bool compareJumps(const QByteArray& sql, const std::vector<Row>& forward, std::mt19937& random, Rereading& how);
 
     PgShop m_db;
+    ScriptedCheck m_check;
 };
 
 void tst_pgjumps::initTestCase()
@@ -157,6 +161,8 @@ void tst_pgjumps::cleanupTestCase()
 
 void tst_pgjumps::init()
 {
+    m_check.reset();
+    m_db.engine.workCheck = &m_check;
     m_db.connect();
     // Batches of a few hundred rows: the rows past them are read by their place.
     exec("SET work_mem = '64kB'");
@@ -386,6 +392,58 @@ void tst_pgjumps::queryTheServerWillNotViewKeepsTheRows()
     cursor.reset();
     statement.reset();
     exec("COMMIT");
+}
+
+void tst_pgjumps::stopOnTheWayKeepsTheRows_data()
+{
+    QTest::addColumn<int>("ask");
+    for (const int ask : {1, 2, 3, 5, 8, 13})
+        QTest::addRow("question %d", ask) << ask;
+}
+
+// Esc at a question of Ctrl+End over the query itself (the moves to the end,
+// back to the start and forward again, the block read), then of a jump back:
+// the next reads show the rows of reading forward. (Where the questions fall
+// depends on the link's waits; the stop sweep stops at every one in turn.)
+void tst_pgjumps::stopOnTheWayKeepsTheRows()
+{
+    QFETCH(int, ask);
+    const QByteArray sql = "SELECT x.a, x.b, y.n FROM j_t1 AS x CROSS JOIN generate_series(1, 20) AS y(n) ORDER BY x.a";
+    const std::vector<Row> forward = readForward(sql);
+    const qint64 total = qint64(forward.size());
+    auto statement = m_db.connection->prepare(sql);
+    auto cursor = statement->execute();
+    QCOMPARE(dynamic_cast<PgFetchCursor&>(*cursor).rereading(), Rereading::Remade);
+    std::vector<Row> rows;
+    QCOMPARE(cursor->fetch(0, kWindow, rows), kWindow);
+    const auto same = [&](qint64 first, const std::vector<Row>& got) {
+        return got == std::vector<Row>(forward.begin() + first, forward.begin() + std::min(total, first + kWindow));
+    };
+    for (const qint64 place : {qint64(-1), total / 3}) {
+        m_check.stopAtAsk(ask);
+        rows.clear();
+        bool stopped = false;
+        try {
+            if (place < 0)
+                cursor->fetchLast(kWindow, rows);
+            else
+                cursor->fetch(place, kWindow, rows);
+        } catch (const EStopped&) {
+            stopped = true;
+        }
+        m_check.reset();
+        if (!stopped)
+            QVERIFY(same(place < 0 ? total - kWindow : place, rows));
+        rows.clear();
+        QCOMPARE(cursor->fetchLast(kWindow, rows), total - kWindow);
+        QVERIFY(same(total - kWindow, rows));
+        rows.clear();
+        QCOMPARE(cursor->fetch(total / 3, kWindow, rows), kWindow);
+        QVERIFY(same(total / 3, rows));
+        rows.clear();
+        QCOMPARE(cursor->fetch(total - 3 * kWindow, kWindow, rows), kWindow);
+        QVERIFY(same(total - 3 * kWindow, rows));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_pgjumps)
