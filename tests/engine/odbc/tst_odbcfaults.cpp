@@ -10,6 +10,7 @@
 #include "engine/odbc/link.h"
 #include "tests/engine/odbc/odbcsources.h"
 #include "tests/pgtestserver.h"
+#include "tests/processmemory.h"
 #include "tests/support/faults/childprocess.h"
 #include "tests/support/scriptedcheck.h"
 
@@ -106,6 +107,9 @@ void tst_odbcfaults::outOfMemoryIsAFailure_data()
 void tst_odbcfaults::outOfMemoryIsAFailure()
 {
     QFETCH(int, headroomMb);
+    // AddressSanitizer's allocator ends the process on a shortage by design.
+    if (!processmemory::kBoundsHold)
+        QSKIP("a limit on memory tests the sanitizer there, not the program: the ordinary build runs it");
     // The driver holds the whole result (UseDeclareFetch=0): two million rows
     // of an integer and a hundred characters do not fit in what is left.
     const QString answer = RunInChild([headroomMb]() -> QString {
