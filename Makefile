@@ -9,7 +9,7 @@ ASAN_BUILD ?= build-asan
 # server through a child process, which the sanitizer's fork handling does
 # not survive beside a running thread; those here send every kind of stop.)
 TSAN_BUILD ?= build-tsan
-TSAN_TESTS = tst_pgstop tst_pgstopsweep tst_pgpooled tst_serverlongwork tst_odbcstop tst_odbcstopsweep tst_threadfailure tst_mariastop tst_mariastopsweep tst_marianet
+TSAN_TESTS = tst_pgstop tst_pgstopsweep tst_pgpooled tst_serverlongwork tst_odbcstop tst_odbcstopsweep tst_threadfailure tst_mariastop tst_mariastopsweep tst_marianet tst_odbcsilent
 
 .PHONY: run test deps configure build sanitized threads package
 

@@ -519,7 +519,9 @@ void OdbcCursor::readUpTo(qint64 rows)
     RowSpool* spool = &m_spool;
     OdbcLink::OnStop onStop;
     onStop.now = [reading = m_reading] { reading->stop = true; };
-    onStop.late = [reading = m_reading] { SQLCancel(reading->statement); };
+    onStop.late = [link = m_link.get(), reading = m_reading] {
+        link->cancelOffThread([reading] { SQLCancel(reading->statement); });
+    };
     const OdbcLink::Outcome outcome =
         m_link->run([reading = m_reading, spool, rows] { reading->read(*spool, rows); }, WorkStage::Reading, onStop,
                     &r.rows);

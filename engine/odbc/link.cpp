@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include <sqlext.h>
@@ -44,13 +45,16 @@ struct OdbcLink::Queue {
     bool finish = false;              // end the thread once the jobs are done
     bool exited = false;              // the thread has taken its last job
     bool leftAlone = false;           // the link is gone and no longer waits for the thread
+    int cancels = 0;                  // cancels of a call still inside the driver (cancelOffThread)
     std::thread thread;
 
     void serve()
     {
         std::unique_lock lock(mutex);
         for (;;) {
-            work.wait(lock, [this] { return finish || !jobs.empty(); });
+            // No job while a cancel is inside the driver: the next job may
+            // free the very handle the cancel was given.
+            work.wait(lock, [this] { return (finish || !jobs.empty()) && cancels == 0; });
             if (jobs.empty() || (leftAlone && g_programEnding))
                 break;
             Job job = std::move(jobs.front());
@@ -145,6 +149,33 @@ OdbcLink::~OdbcLink()
     ++g_lettingGo;
     lock.unlock();
     m_queue->thread.detach();
+}
+
+void OdbcLink::cancelOffThread(Job cancel)
+{
+    {
+        std::lock_guard lock(m_queue->mutex);
+        ++m_queue->cancels;
+    }
+    ++g_lettingGo;
+    const auto ended = [queue = m_queue] {
+        {
+            std::lock_guard lock(queue->mutex);
+            --queue->cancels;
+        }
+        --g_lettingGo;
+        queue->work.notify_all();
+    };
+    try {
+        std::thread([cancel = std::move(cancel), ended] {
+            if (!g_programEnding)
+                cancel();
+            ended();
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: the stop then waits its cap and lets the call go.
+        ended();
+    }
 }
 
 void OdbcLink::post(Job job)

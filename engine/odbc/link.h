@@ -96,6 +96,13 @@ public:
     // Gives job to the thread without waiting for it (freeing a statement).
     void post(Job job);
 
+    // Runs cancel (SQLCancel) on a thread of its own: a driver's cancel may
+    // wait on the server (psqlODBC's waits for the server to close the
+    // cancel connection), and a server gone silent would hold the window.
+    // Until it returns the link's thread takes no job, so no handle it was
+    // given is freed beneath it; it counts among the calls let go.
+    void cancelOffThread(Job cancel);
+
     // The connection's handles, made and connected by the engine in a job;
     // used only inside jobs. Freed by the thread as the link ends.
     SQLHENV environment = SQL_NULL_HENV;

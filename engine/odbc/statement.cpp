@@ -113,7 +113,7 @@ std::unique_ptr<Cursor> OdbcStatement::execute()
         throw EStopped(EDBEngineError::SqlStateCode("HY008"));
     }
     OdbcLink::OnStop onStop;
-    onStop.now = [statement] { SQLCancel(statement); };
+    onStop.now = [link = m_link.get(), statement] { link->cancelOffThread([statement] { SQLCancel(statement); }); };
     OdbcLink::Outcome outcome = OdbcLink::Outcome::Ended;
     try {
         outcome = m_link->run([execution] { execution->run(); }, WorkStage::Running, onStop);

@@ -61,8 +61,9 @@ inline QString missingDrivers()
 
 class Sources {
 public:
-    // Writes both files and points unixODBC at them.
-    Sources()
+    // Writes both files and points unixODBC at them; extra is more of
+    // odbc.ini, data sources of the test's own.
+    explicit Sources(const QString& extra = QString())
     {
         const QString folder = m_dir.path();
         m_sqliteFile = folder + QStringLiteral("/odbc.sqlite");
@@ -80,9 +81,10 @@ public:
                              "[velmora_shop]\nDriver=SQLite3\nDatabase=%2\n\n"
                              "[velmora_odbc_maria]\nDriver=MariaDB Unicode\nServer=127.0.0.1\nPort=1\n\n"
                              "[velmora_odbc_silent]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=%3\n"
-                             "Database=shop\n")
-                  .arg(server, m_sqliteFile)
-                  .arg(m_silent->port()));
+                             "Database=shop\n\n")
+                      .arg(server, m_sqliteFile)
+                      .arg(m_silent->port())
+                  + extra);
         qputenv("ODBCSYSINI", folder.toUtf8());
         qputenv("ODBCINI", (folder + QStringLiteral("/odbc.ini")).toUtf8());
     }
