@@ -74,6 +74,10 @@ void tst_odbcsilent::cleanup()
 {
     m_relay->release();
     m_check.reset();
+    // The calls let go end once the server answers again; the next row waits
+    // for them, since psqlODBC's connect is not safe beside another (it sets
+    // the process's locale, which ThreadSanitizer reports as a race).
+    QTRY_COMPARE_WITH_TIMEOUT(OdbcLink::lettingGo(), 0, 60000);   // a guard, not a pace
 }
 
 void tst_odbcsilent::silentAtEveryStage_data()
