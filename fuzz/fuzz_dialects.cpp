@@ -57,7 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     routeAliases(text, '"', Dialect::unknown());
     for (const QByteArray& alias : anyReadingAliases(text))
         check(!alias.isEmpty() && !alias.contains(':'));
-    if (cut > 0) {
+    // Only a text the guard lets through is sent (one statement in every
+    // reading): "SELECT 1; ---" is two statements to MariaDB, refused whole.
+    if (cut > 0 && guarded <= 1) {
         const QByteArray sent = text.left(cut);
         for (const Dialect& reading : knownDialects())
             check(statementCount(sent, reading) == statementCount(text, reading));
