@@ -7,6 +7,7 @@
 #include "engine/odbc/library.h"
 #include "engine/odbc/link.h"
 #include "engine/odbc/text.h"
+#include "engine/odbc/wholenames.h"
 #include "engine/sqlstate.h"
 
 #include <sqlext.h>
@@ -72,6 +73,11 @@ struct Attempt {
             return;
         }
         connected = true;
+        if (const SQLHDBC whole = odbcWholeNamesConnection(environment, connection, name)) {
+            SQLDisconnect(connection);
+            SQLFreeHandle(SQL_HANDLE_DBC, connection);
+            connection = whole;
+        }
         SQLWCHAR buffer[8] = {};
         SQLSMALLINT length = 0;
         if (SQL_SUCCEEDED(SQLGetInfoW(connection, SQL_IDENTIFIER_QUOTE_CHAR, buffer, sizeof buffer, &length)))

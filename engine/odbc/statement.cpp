@@ -9,6 +9,8 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <algorithm>
+
 namespace {
 
 // What the call carrying the statement out hands back: the statement
@@ -54,11 +56,19 @@ struct Execution {
             return;
         }
         for (SQLSMALLINT i = 1; i <= count; ++i) {
-            SQLWCHAR name[256] = {};
+            std::vector<SQLWCHAR> name(256);
             SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
             SQLULEN size = 0;
-            const SQLRETURN described = SQLDescribeColW(statement, SQLUSMALLINT(i), name, SQLSMALLINT(std::size(name)),
-                                                        &nameLength, &type, &size, &digits, &nullable);
+            SQLRETURN described = SQLDescribeColW(statement, SQLUSMALLINT(i), name.data(), SQLSMALLINT(name.size()),
+                                                  &nameLength, &type, &size, &digits, &nullable);
+            // A name that fills the buffer may have been cut (SQLite's driver
+            // cuts it and says it succeeded, giving the length it cut to):
+            // asked for again in a larger one, up to what a length can say.
+            while (SQL_SUCCEEDED(described) && nameLength >= SQLSMALLINT(name.size() - 1) && name.size() < 32767) {
+                name.assign(std::min<std::size_t>(std::max<std::size_t>(nameLength + 2, name.size() * 4), 32767), 0);
+                described = SQLDescribeColW(statement, SQLUSMALLINT(i), name.data(), SQLSMALLINT(name.size()),
+                                            &nameLength, &type, &size, &digits, &nullable);
+            }
             if (described != SQL_SUCCESS && described != SQL_SUCCESS_WITH_INFO) {
                 fail(SQL_HANDLE_STMT, statement, "SQLDescribeColW");
                 return;
@@ -70,7 +80,13 @@ struct Execution {
             if (!SQL_SUCCEEDED(SQLColAttributeW(statement, SQLUSMALLINT(i), SQL_DESC_TYPE_NAME, typeName,
                                                 SQLSMALLINT(sizeof typeName - sizeof(SQLWCHAR)), &typeNameBytes, nullptr)))
                 typeName[0] = 0;
-            columns.push_back(odbcColumn(odbcString(name, std::min<qsizetype>(nameLength, std::size(name) - 1)),
+            // Through an ANSI driver the driver manager reports the name's
+            // length in the driver's bytes, more than its characters: the
+            // name ends at its zero.
+            const qsizetype bound = std::min<qsizetype>(nameLength, qsizetype(name.size()) - 1);
+            const qsizetype nameEnd = std::find(name.begin(), name.begin() + std::max<qsizetype>(bound, 0), SQLWCHAR(0))
+                                      - name.begin();
+            columns.push_back(odbcColumn(odbcString(name.data(), nameEnd),
                                          odbcString(typeName).toUtf8(), type, size, digits,
                                          isUnsigned == SQL_TRUE));
         }

@@ -36,6 +36,8 @@ private slots:
     void login();
     void kinds_data();
     void kinds();
+    void columnTitles_data();
+    void columnTitles();
     void longValuesInPieces_data();
     void longValuesInPieces();
     void unsizedTextAroundItsBoundArray();
@@ -229,6 +231,44 @@ void tst_odbcdriver::kinds()
     std::vector<Row> rows;
     QCOMPARE(cursor->fetch(0, 2, rows), 1);
     QCOMPARE(shown(rows.at(0).at(0)), value);
+}
+
+void tst_odbcdriver::columnTitles_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QByteArray>("sql");
+    QTest::addColumn<QStringList>("titles");
+    // SQLite's names, as the standard database shows them: an expression as
+    // written, an alias whole, a column by its own name.
+    QTest::newRow("sqlite expression with a full stop")
+        << kSqlite << QByteArray("SELECT 1.23 NOT IN (SELECT 1)") << QStringList{"1.23 NOT IN (SELECT 1)"};
+    QTest::newRow("sqlite alias and text with a full stop")
+        << kSqlite << QByteArray("SELECT a AS \"x.y\", 'a.b', 1 AS \"ж.€\" FROM titled")
+        << QStringList{"x.y", "'a.b'", "ж.€"};
+    QTest::newRow("sqlite columns named by the table or not")
+        << kSqlite << QByteArray("SELECT titled.a, b, * FROM titled") << QStringList{"a", "b", "a", "b"};
+    const QString longAlias = QString(300, u'n');
+    QTest::newRow("sqlite alias longer than 255")
+        << kSqlite << QByteArray("SELECT 1 AS ") + longAlias.toUtf8() << QStringList{longAlias};
+    QTest::newRow("pg alias longer than 255, as the server cuts it")
+        << kShop << QByteArray("SELECT 1 AS ") + longAlias.toUtf8() << QStringList{longAlias.left(63)};
+    QTest::newRow("pg alias with a full stop")
+        << kShop << QByteArray("SELECT 1.5 AS \"x.y\", 2 AS \"a b\"") << QStringList{"x.y", "a b"};
+}
+
+void tst_odbcdriver::columnTitles()
+{
+    QFETCH(QString, source);
+    QFETCH(QByteArray, sql);
+    QFETCH(QStringList, titles);
+    if (source == kSqlite)
+        select(kSqlite, "CREATE TABLE IF NOT EXISTS titled(a INTEGER, b TEXT)");
+    const auto cursor = select(source, sql);
+    QVERIFY(cursor);
+    QStringList got;
+    for (const ColumnInfo& column : cursor->columns())
+        got << column.name;
+    QCOMPARE(got, titles);
 }
 
 void tst_odbcdriver::longValuesInPieces_data()
