@@ -1,8 +1,7 @@
 #include "engine/serverrouter.h"
 
 #include "engine/mariadb/aliasrule.h"
-#include "engine/mariadb/odbcsources.h"
-#include "engine/odbc/installer.h"
+#include "engine/odbcini/datasources.h"
 
 #include "engine/engineerror.h"
 #include "engine/postgres/engine.h"
@@ -97,13 +96,13 @@ std::unique_ptr<ServerConnection> ServerRouter::connectDatabase(const QString& a
         if (failure.ErrorCode() != kEngineLibraryMissing)
             throw;
     }
-    const odbcsources::Driver driver = serviceFound ? odbcsources::Driver{} : odbcsources::driver(alias);
+    const odbcini::Driver driver = serviceFound ? odbcini::Driver{} : odbcini::driver(alias);
     switch (aliasTarget(serviceFound, driver.named, driver.library)) {
     case AliasTarget::MariaDataSource:
         return m_maria->connectDatabase(alias, login);
     case AliasTarget::PgDatabase:
         // A data source of any other driver: through its ODBC driver.
-        if (odbcinstaller::isDataSource(alias))
+        if (odbcini::isDataSource(alias))
             return m_odbc->connectDatabase(alias, login);
         return connectDefaultServerDatabase(alias, login);
     case AliasTarget::PgService:

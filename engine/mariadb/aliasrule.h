@@ -1,7 +1,7 @@
 // Which database an alias in ":ALIAS:TABLE" stands for, in this order:
 // 1. a libpq connection service of that name: PostgreSQL;
 // 2. an ODBC data source of that name whose driver is MariaDB's or MySQL's
-//    (its Driver names it, or names their driver library): that server,
+//    (engine/odbcini/mariadriver.h): that server,
 //    reached natively through MariaDB Connector/C with the data source's
 //    settings (the ODBC driver itself is not needed);
 // 3. otherwise a database of that name on libpq's default server.
@@ -16,8 +16,3 @@ enum class AliasTarget { PgService, MariaDataSource, PgDatabase };
 // what the ODBC data source of that name gives for its driver (empty when
 // there is no such data source).
 AliasTarget aliasTarget(bool serviceFound, const QByteArray& driverNamed, const QByteArray& driverLibrary);
-
-// Whether a driver's name or library is MariaDB's or MySQL's ODBC driver
-// ("MariaDB Unicode", "MySQL ODBC 8.0 Unicode Driver", libmaodbc.so,
-// libmyodbc8w.so), in any case.
-bool isMariaDriver(const QByteArray& driverNamed, const QByteArray& driverLibrary);

@@ -5,7 +5,8 @@
 #include "error.h"
 #include "library.h"
 #include "link.h"
-#include "odbcsources.h"
+
+#include "engine/odbcini/datasources.h"
 
 #include "core/secret.h"
 
@@ -17,14 +18,14 @@ namespace {
 QByteArray sourceValue(const QString& alias, std::initializer_list<const char*> keys)
 {
     for (const char* key : keys)
-        if (QByteArray v = odbcsources::value(alias, key); !v.isEmpty())
+        if (QByteArray v = odbcini::value(alias, key); !v.isEmpty())
             return v;
     return {};
 }
 
 bool sourceFlag(const QString& alias, const char* key)
 {
-    const QByteArray v = odbcsources::value(alias, key).toLower();
+    const QByteArray v = odbcini::value(alias, key).toLower();
     return v == "1" || v == "yes" || v == "true" || v == "on";
 }
 

@@ -3,11 +3,11 @@
 #include "engine/odbc/connection.h"
 #include "engine/odbc/datasourcename.h"
 #include "engine/odbc/error.h"
-#include "engine/odbc/installer.h"
 #include "engine/odbc/library.h"
 #include "engine/odbc/link.h"
 #include "engine/odbc/text.h"
 #include "engine/odbc/wholenames.h"
+#include "engine/odbcini/datasources.h"
 #include "engine/sqlstate.h"
 
 #include <sqlext.h>
@@ -194,9 +194,9 @@ std::unique_ptr<OdbcConnection> OdbcEngine::connectSource(const QString& alias, 
                                                  QStringLiteral("The data source \"%1\" cannot be connected.").arg(alias));
         if (odbcLoginRefused(records))
             throw ELoginFailure(failure, login == nullptr,
-                                odbcinstaller::dataSourceValue(alias, QStringLiteral("UID")).isEmpty()
-                                    ? odbcinstaller::dataSourceValue(alias, QStringLiteral("Username"))
-                                    : odbcinstaller::dataSourceValue(alias, QStringLiteral("UID")));
+                                QString::fromUtf8(odbcini::value(alias, "UID").isEmpty()
+                                                      ? odbcini::value(alias, "Username")
+                                                      : odbcini::value(alias, "UID")));
         throw failure;
     }
     link->environment = attempt->environment;
