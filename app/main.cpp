@@ -4,7 +4,7 @@
 
 #include "Unit1.h"
 #include "sessionuser.h"
-#include "engine/engines.h"
+#include "engine/router/engines.h"
 #include "query/session.h"
 #include "platform/application.h"
 

@@ -18,7 +18,7 @@
 #include "windowbrowse.h"
 
 #include "app/Unit1.h"
-#include "engine/engines.h"
+#include "engine/router/engines.h"
 #include "platform/application.h"
 #include "query/session.h"
 #include "query/silentuser.h"

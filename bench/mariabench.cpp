@@ -16,7 +16,7 @@
 
 #include "app/Unit1.h"
 #include "app/sessionuser.h"
-#include "engine/engines.h"
+#include "engine/router/engines.h"
 #include "platform/application.h"
 #include "platform/logindialog.h"
 #include "query/session.h"

@@ -20,7 +20,7 @@
 
 #include "app/Unit1.h"
 #include "app/sessionuser.h"
-#include "engine/engines.h"
+#include "engine/router/engines.h"
 #include "query/session.h"
 #include "platform/application.h"
 #include "platform/logindialog.h"

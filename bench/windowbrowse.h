@@ -9,7 +9,7 @@
 
 #include "app/Unit1.h"
 #include "app/sessionuser.h"
-#include "engine/engines.h"
+#include "engine/router/engines.h"
 #include "platform/application.h"
 #include "platform/filedialog.h"
 #include "platform/logindialog.h"

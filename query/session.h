@@ -105,7 +105,7 @@ private:
 void InstallSessionUser(LoginPrompt& prompt, WaitPointer& pointer, WorkMonitor& monitor);
 
 // The engines sessions are made with: the program installs them where it is
-// wired (engine/engines.h), so this layer names no particular engine.
+// wired (engine/router/engines.h), so this layer names no particular engine.
 struct SessionEngines {
     std::function<std::unique_ptr<Engine>()> standard;
     std::function<std::unique_ptr<ServerEngine>()> server;

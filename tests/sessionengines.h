@@ -3,7 +3,7 @@
 // installs them at start-up. Tests that include this link `engines`.
 #pragma once
 
-#include "engine/engines.h"
+#include "engine/router/engines.h"
 #include "query/session.h"
 
 inline const bool kProgramEnginesInstalled = (InstallSessionEngines({makeStandardEngine, makeServerEngine}), true);

@@ -1,9 +1,10 @@
 // The MariaDB and MySQL engine: MariaDB Connector/C, loaded at its first use.
 // A database is an ODBC data source whose driver is MariaDB's or MySQL's
-// (aliasrule.h); its Server, Port, Socket, Database, User or UID, Password or
-// PWD, TLS keys (SSLKey, SSLCert, SSLCA, SSLCAPath, SSLCipher, SSLVerify,
-// ForceTLS) and connect timeout (ConnectTimeout, or CONN_TIMEOUT) are read
-// through unixODBC (odbcsources.h); the ODBC driver itself is not used.
+// (engine/router/aliasrule.h); its Server, Port, Socket, Database, User or
+// UID, Password or PWD, TLS keys (SSLKey, SSLCert, SSLCA, SSLCAPath,
+// SSLCipher, SSLVerify, ForceTLS) and connect timeout (ConnectTimeout, or
+// CONN_TIMEOUT) are read through unixODBC (engine/odbcini/datasources.h); the
+// ODBC driver itself is not used.
 #pragma once
 
 #include "target.h"

@@ -4,7 +4,7 @@
 // handed to the start-up, which must ignore them.
 #include "app/Unit1.h"
 #include "app/sessionuser.h"
-#include "engine/engines.h"
+#include "engine/router/engines.h"
 #include "query/session.h"
 #include "platform/application.h"
 #include "platform/messagebox.h"

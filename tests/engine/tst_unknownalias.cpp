@@ -4,7 +4,7 @@
 // failure says first what was looked up, then the server's answer. A
 // mistyped alias used to read as a password the server wanted.
 #include "engine/engineerror.h"
-#include "engine/engines.h"
+#include "engine/router/engines.h"
 #include "query/session.h"
 #include "query/silentuser.h"
 

@@ -3,7 +3,7 @@
 // standard_conforming_strings is off (natively and through psqlODBC),
 // MariaDB with its default sql_mode, NO_BACKSLASH_ESCAPES and ANSI_QUOTES,
 // and SQLite's ODBC driver. Every row checks what the database holds after.
-#include "engine/engines.h"
+#include "engine/router/engines.h"
 #include "query/query.h"
 #include "query/session.h"
 #include "query/silentuser.h"

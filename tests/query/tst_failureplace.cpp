@@ -2,7 +2,7 @@
 // that place in the editor's lines, through the real session on SQLite and
 // the throwaway PostgreSQL and MariaDB servers; the engine's own texts stay
 // above it as they stand.
-#include "engine/engines.h"
+#include "engine/router/engines.h"
 #include "query/query.h"
 #include "query/session.h"
 #include "query/silentuser.h"

@@ -4,7 +4,7 @@
 // read through the cursor as a move to the end reads it and stopped like one;
 // a copy whose text would pass the limit is refused with the clipboard left
 // as it was.
-#include "engine/engines.h"
+#include "engine/router/engines.h"
 #include "engine/sqlite/engine.h"
 #include "platform/datasource.h"
 #include "platform/dbgrid.h"

@@ -1,19 +1,17 @@
-// Which database an alias stands for: the rule as a table, then the rule on
-// the two throwaway servers (a libpq service, a MariaDB data source of the
-// test odbc.ini, a database name), and a MariaDB library that cannot be loaded.
+// Which database an alias stands for: the rule (tests/engine/router/
+// tst_aliasrule.cpp) on the two throwaway servers (a libpq service, a MariaDB
+// data source of the test odbc.ini, a database name), and a MariaDB library
+// that cannot be loaded.
 #include "mariashop.h"
 
-#include "engine/mariadb/aliasrule.h"
 #include "engine/mariadb/library.h"
 #include "engine/odbc/connection.h"
-#include "engine/serverrouter.h"
+#include "engine/router/serverrouter.h"
 #include "engine/postgres/connection.h"
 #include "engine/postgres/engine.h"
 #include "tests/pgtestserver.h"
 
 #include <QTest>
-
-Q_DECLARE_METATYPE(AliasTarget)
 
 class tst_mariaaliases : public QObject {
     Q_OBJECT
@@ -43,41 +41,6 @@ private slots:
         QVERIFY(!mariadblibrary::isLoaded());
         mariadblibrary::setFileName("libmariadb.so.3");
         QVERIFY(router.connectDatabase(QStringLiteral("velmora_maria"), &login));
-    }
-
-    void rule_data()
-    {
-        QTest::addColumn<bool>("serviceFound");
-        QTest::addColumn<QByteArray>("driverNamed");
-        QTest::addColumn<QByteArray>("driverLibrary");
-        QTest::addColumn<AliasTarget>("target");
-        const QByteArray maodbc = "/usr/lib/x86_64-linux-gnu/odbc/libmaodbc.so";
-        QTest::newRow("service wins over a data source") << true << QByteArray("MariaDB Unicode") << maodbc
-                                                         << AliasTarget::PgService;
-        QTest::newRow("MariaDB's driver by name") << false << QByteArray("MariaDB Unicode") << QByteArray()
-                                                  << AliasTarget::MariaDataSource;
-        QTest::newRow("MySQL's driver by name") << false << QByteArray("MySQL ODBC 8.0 Unicode Driver")
-                                                << QByteArray() << AliasTarget::MariaDataSource;
-        QTest::newRow("a driver whose library is MariaDB's") << false << QByteArray("Shop driver") << maodbc
-                                                             << AliasTarget::MariaDataSource;
-        QTest::newRow("MySQL's library named as the driver") << false << QByteArray("/opt/lib/libmyodbc8w.so")
-                                                             << QByteArray("/opt/lib/libmyodbc8w.so")
-                                                             << AliasTarget::MariaDataSource;
-        QTest::newRow("a folder named mysql says nothing")
-            << false << QByteArray("/opt/mysql/psqlodbcw.so") << QByteArray("/opt/mysql/psqlodbcw.so")
-            << AliasTarget::PgDatabase;
-        QTest::newRow("a data source of another driver") << false << QByteArray("PostgreSQL Unicode")
-                                                         << QByteArray("psqlodbcw.so") << AliasTarget::PgDatabase;
-        QTest::newRow("no data source") << false << QByteArray() << QByteArray() << AliasTarget::PgDatabase;
-    }
-
-    void rule()
-    {
-        QFETCH(bool, serviceFound);
-        QFETCH(QByteArray, driverNamed);
-        QFETCH(QByteArray, driverLibrary);
-        QFETCH(AliasTarget, target);
-        QCOMPARE(aliasTarget(serviceFound, driverNamed, driverLibrary), target);
     }
 
     void aliasesOnTheServers_data()

@@ -5,7 +5,7 @@
 // the run with the server's refusal.
 #include "mariashop.h"
 
-#include "engine/engines.h"
+#include "engine/router/engines.h"
 #include "engine/mariadb/error.h"
 #include "query/session.h"
 #include "query/silentuser.h"

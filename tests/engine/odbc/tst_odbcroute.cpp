@@ -2,7 +2,7 @@
 // libpq service first, then an ODBC data source of any driver but
 // MariaDB's or MySQL's, then a database name on libpq's default server.
 #include "engine/engineerror.h"
-#include "engine/engines.h"
+#include "engine/router/engines.h"
 #include "core/codepage.h"
 #include "tests/engine/odbc/odbcsources.h"
 #include "tests/pgtestserver.h"

@@ -1,7 +1,6 @@
-#include "engine/serverrouter.h"
+#include "engine/router/serverrouter.h"
 
-#include "engine/mariadb/aliasrule.h"
-#include "engine/odbcini/datasources.h"
+#include "engine/router/aliasrule.h"
 
 #include "engine/engineerror.h"
 #include "engine/postgres/engine.h"
@@ -85,9 +84,9 @@ std::unique_ptr<ServerConnection> ServerRouter::connectDefaultServerDatabase(con
 std::unique_ptr<ServerConnection> ServerRouter::connectDatabase(const QString& alias, const DatabaseLogin* login)
 {
     share();
-    bool serviceFound = false;
+    AliasFacts facts;
     try {
-        serviceFound = m_pg->serviceDefined(alias);
+        facts.serviceFound = m_pg->serviceDefined(alias);
     } catch (const EDBEngineError& failure) {
         // Without libpq there are no services; a PostgreSQL alias fails
         // below with libpq's own start failure. Any other failure of the
@@ -96,14 +95,16 @@ std::unique_ptr<ServerConnection> ServerRouter::connectDatabase(const QString& a
         if (failure.ErrorCode() != kEngineLibraryMissing)
             throw;
     }
-    const odbcini::Driver driver = serviceFound ? odbcini::Driver{} : odbcini::driver(alias);
-    switch (aliasTarget(serviceFound, driver.named, driver.library)) {
+    if (!facts.serviceFound) {
+        facts.dataSourceFound = odbcini::isDataSource(alias);
+        facts.driver = odbcini::driver(alias);
+    }
+    switch (aliasTarget(facts)) {
     case AliasTarget::MariaDataSource:
         return m_maria->connectDatabase(alias, login);
+    case AliasTarget::OdbcDataSource:
+        return m_odbc->connectDatabase(alias, login);
     case AliasTarget::PgDatabase:
-        // A data source of any other driver: through its ODBC driver.
-        if (odbcini::isDataSource(alias))
-            return m_odbc->connectDatabase(alias, login);
         return connectDefaultServerDatabase(alias, login);
     case AliasTarget::PgService:
         break;

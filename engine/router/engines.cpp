@@ -1,8 +1,8 @@
 // Where the engines are registered; nothing else names a particular engine.
-#include "engine/engines.h"
+#include "engine/router/engines.h"
 
 #include "engine/postgres/engine.h"
-#include "engine/serverrouter.h"
+#include "engine/router/serverrouter.h"
 #include "engine/sqlite/engine.h"
 #include "engine/mariadb/engine.h"
 #include "engine/odbc/engine.h"
@@ -16,8 +16,8 @@ std::unique_ptr<Engine> makeStandardEngine()
 
 std::unique_ptr<ServerEngine> makeServerEngine()
 {
-    // Aliases reach PostgreSQL, MariaDB/MySQL (mariadb/aliasrule.h) and
-    // ODBC data sources of other drivers (serverrouter.h).
+    // Aliases reach PostgreSQL, MariaDB/MySQL and ODBC data sources of
+    // other drivers (router/aliasrule.h).
     return std::make_unique<ServerRouter>(std::make_unique<PgEngine>(), std::make_unique<MariaEngine>(),
                                           std::make_unique<OdbcEngine>());
 }

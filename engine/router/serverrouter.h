@@ -1,8 +1,7 @@
-// The server engine of the program's aliases: each alias goes to PostgreSQL
-// or to MariaDB/MySQL by the rule of aliasrule.h, or, when it names an ODBC
-// data source of any other driver, to the ODBC engine; looked up as the
-// alias is first connected. Each engine starts at its own first use, so a missing
-// library of one never stands in the way of the other.
+// The server engine of the program's aliases: each alias goes to PostgreSQL,
+// to MariaDB/MySQL or to the ODBC engine by the rule of aliasrule.h, looked
+// up as the alias is first connected. Each engine starts at its own first
+// use, so a missing library of one never stands in the way of the other.
 #pragma once
 
 #include "engine/mariadb/engine.h"
