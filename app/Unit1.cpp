@@ -1,7 +1,7 @@
 #include "Unit1.h"
 
 #include "editor/statementfile.h"
-#include "platform/messagebox.h"
+#include "platform/dialogs/messagebox.h"
 
 #include <QFontDatabase>
 

@@ -3,15 +3,15 @@
 #pragma once
 
 #include "editor/snippettable.h"
-#include "platform/button.h"
-#include "platform/datasource.h"
-#include "platform/dbgrid.h"
-#include "platform/filedialog.h"
-#include "platform/form.h"
-#include "platform/memo.h"
-#include "platform/menuitem.h"
-#include "platform/popupmenu.h"
-#include "platform/xpmanifest.h"
+#include "platform/application/button.h"
+#include "platform/grid/datasource.h"
+#include "platform/grid/dbgrid.h"
+#include "platform/dialogs/filedialog.h"
+#include "platform/application/form.h"
+#include "platform/memo/memo.h"
+#include "platform/application/menuitem.h"
+#include "platform/application/popupmenu.h"
+#include "platform/application/xpmanifest.h"
 #include "query/query.h"
 
 #define VELMORA_DECLARE_GROUP(item, caption, letter) TMenuItem* item;

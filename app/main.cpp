@@ -6,7 +6,7 @@
 #include "sessionuser.h"
 #include "engine/router/engines.h"
 #include "query/session.h"
-#include "platform/application.h"
+#include "platform/application/application.h"
 
 #include <csignal>
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include "sessionuser.h"
 
 #include "loadprogress.h"
-#include "platform/application.h"
-#include "platform/logindialog.h"
+#include "platform/application/application.h"
+#include "platform/dialogs/logindialog.h"
 #include "query/session.h"
 
 #include <QCursor>

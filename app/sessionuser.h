@@ -3,7 +3,7 @@
 // once at start-up.
 #pragma once
 
-#include "platform/sqlwaitcursor.h"
+#include "platform/work/sqlwaitcursor.h"
 #include "workprogress.h"
 #include "query/loginprompt.h"
 #include "query/waitpointer.h"

@@ -4,8 +4,8 @@
 // included, is held meanwhile and acts once the work has ended.
 #pragma once
 
-#include "platform/inputgate.h"
-#include "platform/workstrip.h"
+#include "platform/work/inputgate.h"
+#include "platform/work/workstrip.h"
 #include "query/workmonitor.h"
 #include "core/timing.h"
 

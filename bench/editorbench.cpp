@@ -14,9 +14,9 @@
 
 #include "app/Unit1.h"
 #include "editor/statementread.h"
-#include "platform/application.h"
-#include "platform/filedialog.h"
-#include "platform/gridcelleditor.h"
+#include "platform/application/application.h"
+#include "platform/dialogs/filedialog.h"
+#include "platform/grid/gridcelleditor.h"
 
 #include <QClipboard>
 #include <QDir>

@@ -19,7 +19,7 @@
 
 #include "app/Unit1.h"
 #include "engine/router/engines.h"
-#include "platform/application.h"
+#include "platform/application/application.h"
 #include "query/session.h"
 #include "query/silentuser.h"
 

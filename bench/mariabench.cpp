@@ -17,8 +17,8 @@
 #include "app/Unit1.h"
 #include "app/sessionuser.h"
 #include "engine/router/engines.h"
-#include "platform/application.h"
-#include "platform/logindialog.h"
+#include "platform/application/application.h"
+#include "platform/dialogs/logindialog.h"
 #include "query/session.h"
 #include "tests/engine/mariadb/mariashop.h"
 

@@ -22,8 +22,8 @@
 #include "app/sessionuser.h"
 #include "engine/router/engines.h"
 #include "query/session.h"
-#include "platform/application.h"
-#include "platform/logindialog.h"
+#include "platform/application/application.h"
+#include "platform/dialogs/logindialog.h"
 #include "tests/pgtestserver.h"
 
 #include <QElapsedTimer>

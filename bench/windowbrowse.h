@@ -10,11 +10,11 @@
 #include "app/Unit1.h"
 #include "app/sessionuser.h"
 #include "engine/router/engines.h"
-#include "platform/application.h"
-#include "platform/filedialog.h"
-#include "platform/logindialog.h"
-#include "platform/messagebox.h"
-#include "platform/popupmenu.h"
+#include "platform/application/application.h"
+#include "platform/dialogs/filedialog.h"
+#include "platform/dialogs/logindialog.h"
+#include "platform/dialogs/messagebox.h"
+#include "platform/application/popupmenu.h"
 #include "query/session.h"
 
 #include <QCoreApplication>

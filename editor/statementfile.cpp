@@ -6,7 +6,7 @@
 #include "loadwatch.h"
 #include "safereplace.h"
 #include "statementread.h"
-#include "platform/memo.h"
+#include "platform/memo/memo.h"
 
 #include <QApplication>
 #include <QFile>

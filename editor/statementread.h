@@ -4,7 +4,7 @@
 // text is handed over whole or not at all.
 #pragma once
 
-#include "platform/memotext.h"
+#include "platform/memo/memotext.h"
 
 #include <QString>
 #include <functional>

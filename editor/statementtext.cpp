@@ -2,7 +2,7 @@
 
 #include "fileerrors.h"
 #include "core/codepage.h"
-#include "platform/memotext.h"
+#include "platform/memo/memotext.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // full-stop rule: never a failure, never a repeated or empty text, and the
 // message ends with a full stop exactly when the rule says.
 #include "engine/engineerror.h"
-#include "platform/application.h"
+#include "platform/application/application.h"
 
 #include <QStringList>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // made before the tests run, and Qt sees none of the test's arguments.
 #pragma once
 
-#include "platform/application.h"
+#include "platform/application/application.h"
 
 #include <QTest>
 

@@ -6,8 +6,8 @@
 #include "app/sessionuser.h"
 #include "engine/router/engines.h"
 #include "query/session.h"
-#include "platform/application.h"
-#include "platform/messagebox.h"
+#include "platform/application/application.h"
+#include "platform/dialogs/messagebox.h"
 
 #include <QApplication>
 #include <QProxyStyle>

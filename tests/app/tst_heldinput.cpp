@@ -5,8 +5,8 @@
 // program's lock, held open until the test lets it go.
 #include "app/Unit1.h"
 #include "app/sessionuser.h"
-#include "platform/filedialog.h"
-#include "platform/messagebox.h"
+#include "platform/dialogs/filedialog.h"
+#include "platform/dialogs/messagebox.h"
 #include "query/session.h"
 #include "tests/app/windowwork.h"
 #include "tests/sqlitefile.h"

@@ -2,7 +2,7 @@
 // the mouse leaves, at once when moving straight to another control, none on
 // the window's bare background.
 #include "app/Unit1.h"
-#include "platform/hintstyle.h"
+#include "platform/application/hints.h"
 #include "tests/sessionengines.h"
 #include "tests/testapplication.h"
 

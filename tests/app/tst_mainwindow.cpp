@@ -1,7 +1,7 @@
 // The main window: its design, the resize rule, tab order and first focus,
 // Enter and Esc, the about box, a failing handler, and closing.
 #include "app/Unit1.h"
-#include "platform/messagebox.h"
+#include "platform/dialogs/messagebox.h"
 #include "tests/sessionengines.h"
 #include "tests/testapplication.h"
 

@@ -5,7 +5,7 @@
 // has stopped answering, which the window then closes over.
 #include "app/Unit1.h"
 #include "app/sessionuser.h"
-#include "platform/messagebox.h"
+#include "platform/dialogs/messagebox.h"
 #include "query/session.h"
 #include "tests/pgtestserver.h"
 #include "engine/offthread.h"

@@ -7,8 +7,8 @@
 #include "app/Unit1.h"
 #include "app/sessionuser.h"
 #include "editor/statementtext.h"
-#include "platform/application.h"
-#include "platform/messagebox.h"
+#include "platform/application/application.h"
+#include "platform/dialogs/messagebox.h"
 #include "tests/sessionengines.h"
 #include "tests/testapplication.h"
 

@@ -1,7 +1,7 @@
 // "Вставка": the clipboard's text into the editor as an ordinary, undoable
 // edit; nothing at all without text on the clipboard.
 #include "app/Unit1.h"
-#include "platform/application.h"
+#include "platform/application/application.h"
 
 #include <QApplication>
 #include <QClipboard>

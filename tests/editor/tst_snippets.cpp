@@ -2,7 +2,7 @@
 // inserts. The menu answers through its seam except where the real menu is
 // driven by its access letters.
 #include "app/Unit1.h"
-#include "platform/application.h"
+#include "platform/application/application.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,8 +4,8 @@
 #include "editor/fileerrors.h"
 #include "editor/statementfile.h"
 #include "editor/statementtext.h"
-#include "platform/application.h"
-#include "platform/messagebox.h"
+#include "platform/application/application.h"
+#include "platform/dialogs/messagebox.h"
 #include "tests/support/faults/childprocess.h"
 
 #include <QDir>

@@ -3,13 +3,13 @@
 // selection, the grid's cells, titles and current cell, and the notices of
 // changes. They used to be bare widgets with no text; a reader asking for one
 // line of a large text must not make the whole of it.
-#include "listdataset.h"
+#include "tests/platform/grid/listdataset.h"
 
-#include "platform/accessibility.h"
-#include "platform/datasource.h"
-#include "platform/dbgrid.h"
-#include "platform/gridcelleditor.h"
-#include "platform/memo.h"
+#include "platform/textview/accessibility.h"
+#include "platform/grid/datasource.h"
+#include "platform/grid/dbgrid.h"
+#include "platform/grid/gridcelleditor.h"
+#include "platform/memo/memo.h"
 #include "tests/processmemory.h"
 
 #include <QAccessible>

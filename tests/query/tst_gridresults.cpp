@@ -3,16 +3,16 @@
 // expressions, an empty result, repeated names, browsing a result larger than
 // the window, the user's widths, and the window following the grid's height.
 #include "app/Unit1.h"
-#include "platform/application.h"
+#include "platform/application/application.h"
 #include "engine/sqlite/engine.h"
-#include "platform/gridcelleditor.h"
-#include "platform/gridtitlebar.h"
-#include "platform/messagebox.h"
+#include "platform/grid/gridcelleditor.h"
+#include "platform/grid/gridtitlebar.h"
+#include "platform/dialogs/messagebox.h"
 #include "query/regionalsettings.h"
 #include "query/resultfield.h"
 #include "query/session.h"
 #include "tests/sessionengines.h"
-#include "tests/platform/gridtext.h"
+#include "tests/platform/grid/gridtext.h"
 #include "tests/processmemory.h"
 #include "tests/sqlitefile.h"
 

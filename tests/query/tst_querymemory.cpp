@@ -5,7 +5,7 @@
 // and ends cleanly. Two million rows of an integer and a hundred characters
 // read to the end once ended the program.
 #include "app/sessionuser.h"
-#include "platform/logindialog.h"
+#include "platform/dialogs/logindialog.h"
 #include "query/regionalsettings.h"
 #include "runfixture.h"
 #include "tests/pgtestserver.h"

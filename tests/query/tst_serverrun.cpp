@@ -5,7 +5,7 @@
 // a result is browsed, and the SQL-wait cursor.
 #include "app/sessionuser.h"
 #include "engine/engine.h"
-#include "platform/logindialog.h"
+#include "platform/dialogs/logindialog.h"
 #include "query/regionalsettings.h"
 #include "runfixture.h"
 #include "tests/pgtestserver.h"
