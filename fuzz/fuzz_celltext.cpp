@@ -1,7 +1,7 @@
 // Cell texts of every field kind from any value of any storage class: never a
 // failure, and a non-null value never shows as an empty cell unless the value
 // itself is empty.
-#include "query/resultfield.h"
+#include "query/fields/resultfield.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,10 +2,10 @@
 
 #include "database.h"
 #include "failureplace.h"
-#include "fieldnames.h"
+#include "query/fields/fieldnames.h"
 #include "copiedvalue.h"
 #include "engine/sqltext/markerpass.h"
-#include "resultfield.h"
+#include "query/fields/resultfield.h"
 #include "rowwindow.h"
 #include "session.h"
 #include "engine/engine.h"

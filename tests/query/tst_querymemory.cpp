@@ -6,7 +6,7 @@
 // read to the end once ended the program.
 #include "app/sessionuser.h"
 #include "platform/dialogs/logindialog.h"
-#include "query/regionalsettings.h"
+#include "query/fields/regionalsettings.h"
 #include "runfixture.h"
 #include "tests/pgtestserver.h"
 #include "tests/support/faults/childprocess.h"

@@ -6,7 +6,7 @@
 #include "app/sessionuser.h"
 #include "engine/engine.h"
 #include "platform/dialogs/logindialog.h"
-#include "query/regionalsettings.h"
+#include "query/fields/regionalsettings.h"
 #include "runfixture.h"
 #include "tests/pgtestserver.h"
 #include "tests/support/faults/childprocess.h"

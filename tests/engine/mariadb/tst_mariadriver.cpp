@@ -7,8 +7,8 @@
 #include "engine/mariadb/error.h"
 #include "engine/mariadb/link.h"
 #include "engine/routingconnection.h"
-#include "query/regionalsettings.h"
-#include "query/resultfield.h"
+#include "query/fields/regionalsettings.h"
+#include "query/fields/resultfield.h"
 #include "core/codepage.h"
 
 #include <QTest>

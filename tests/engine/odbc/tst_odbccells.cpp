@@ -6,7 +6,7 @@
 #include "engine/odbc/engine.h"
 #include "engine/postgres/connection.h"
 #include "engine/postgres/engine.h"
-#include "query/resultfield.h"
+#include "query/fields/resultfield.h"
 #include "tests/engine/odbc/odbcsources.h"
 #include "tests/pgtestserver.h"
 

@@ -1,7 +1,7 @@
 // Cell texts, default widths, alignment, input characters and names of the
 // result fields of every kind, under fixed regional settings.
-#include "query/regionalsettings.h"
-#include "query/resultfield.h"
+#include "query/fields/regionalsettings.h"
+#include "query/fields/resultfield.h"
 
 #include <QCoreApplication>
 #include <QEvent>
