@@ -1,6 +1,6 @@
 #include "Unit1.h"
 
-#include "editor/statementfile.h"
+#include "statementfiles/statementfile.h"
 #include "platform/dialogs/messagebox.h"
 
 #include <QFontDatabase>

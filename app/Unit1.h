@@ -2,7 +2,7 @@
 // event handlers, nothing else. All state lives in the components.
 #pragma once
 
-#include "editor/snippettable.h"
+#include "statementfiles/snippettable.h"
 #include "platform/application/button.h"
 #include "platform/grid/datasource.h"
 #include "platform/grid/dbgrid.h"

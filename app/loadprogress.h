@@ -4,7 +4,7 @@
 #pragma once
 
 #include "workprogress.h"
-#include "editor/loadwatch.h"
+#include "statementfiles/loadwatch.h"
 
 class ScreenLoadWatch : public LoadWatch {
 public:

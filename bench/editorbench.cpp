@@ -13,7 +13,7 @@
 #include "windowbrowse.h"
 
 #include "app/Unit1.h"
-#include "editor/statementread.h"
+#include "statementfiles/statementread.h"
 #include "platform/application/application.h"
 #include "platform/dialogs/filedialog.h"
 #include "platform/grid/gridcelleditor.h"

@@ -1,8 +1,8 @@
 // Reading a statement file of any bytes: the text ends at the first NUL, every
 // line break is CR LF, no other character is lost, and saving the text gives
 // bytes that read back to the same text.
-#include "editor/fileerrors.h"
-#include "editor/statementtext.h"
+#include "statementfiles/fileerrors.h"
+#include "statementfiles/statementtext.h"
 
 #include <cstdlib>
 #include <cstring>

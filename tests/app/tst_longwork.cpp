@@ -6,7 +6,7 @@
 #include "app/sessionuser.h"
 #include "app/loadprogress.h"
 #include "app/workprogress.h"
-#include "editor/loadwatch.h"
+#include "statementfiles/loadwatch.h"
 #include "platform/dialogs/filedialog.h"
 #include "platform/dialogs/messagebox.h"
 #include "query/session.h"

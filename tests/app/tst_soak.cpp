@@ -6,7 +6,7 @@
 // result or the closed look. The seed is fixed, so a failure replays.
 #include "app/Unit1.h"
 #include "app/sessionuser.h"
-#include "editor/statementtext.h"
+#include "statementfiles/statementtext.h"
 #include "platform/application/application.h"
 #include "platform/dialogs/messagebox.h"
 #include "tests/sessionengines.h"

@@ -1,6 +1,6 @@
 // The statement file format in both directions, without files.
-#include "editor/fileerrors.h"
-#include "editor/statementtext.h"
+#include "statementfiles/fileerrors.h"
+#include "statementfiles/statementtext.h"
 #include "core/codepage.h"
 
 #include <QTest>

@@ -3,8 +3,8 @@
 // arbitrary binary bytes. The editor's text is kept whenever the open fails.
 #include "app/Unit1.h"
 #include "core/exception.h"
-#include "editor/fileerrors.h"
-#include "editor/statementtext.h"
+#include "statementfiles/fileerrors.h"
+#include "statementfiles/statementtext.h"
 #include "tests/processmemory.h"
 #include "tests/testapplication.h"
 #include "tests/support/faults/childprocess.h"

@@ -1,9 +1,9 @@
 // Saving and opening statement files through the window's buttons, with real
 // files in a temporary folder. The dialogs answer through their seam.
 #include "app/Unit1.h"
-#include "editor/fileerrors.h"
-#include "editor/statementfile.h"
-#include "editor/statementtext.h"
+#include "statementfiles/fileerrors.h"
+#include "statementfiles/statementfile.h"
+#include "statementfiles/statementtext.h"
 #include "platform/application/application.h"
 #include "platform/dialogs/messagebox.h"
 #include "tests/support/faults/childprocess.h"
