@@ -102,18 +102,7 @@ void EditorAccessible<GridCellEditor>::scrollTo(qsizetype position)
     }
 }
 
-namespace {
-
-QAccessibleInterface* makeInterface(const QString& className, QObject* object)
-{
-    if (className == QLatin1String("GridCellEditor"))
-        return new EditorAccessible<GridCellEditor>(static_cast<GridCellEditor*>(object));
-    return nullptr;
-}
-
-}  // namespace
-
 void accessibility::installCellEditor()
 {
-    install(makeInterface);
+    install(faceOf<GridCellEditor, EditorAccessible<GridCellEditor>>);
 }

@@ -242,22 +242,11 @@ QList<QAccessibleInterface*> GridCellAccessible::columnHeaderCells() const
     return {table->cellInterface(-1, m_column)};
 }
 
-namespace {
-
-QAccessibleInterface* makeInterface(const QString& className, QObject* object)
-{
-    if (className == QLatin1String("TDBGrid"))
-        return new GridAccessible(static_cast<TDBGrid*>(object));
-    return nullptr;
-}
-
-}  // namespace
-
 namespace accessibility {
 
 void installGrid()
 {
-    install(makeInterface);
+    install(faceOf<TDBGrid, GridAccessible>);
 }
 
 void currentCellMoved(TDBGrid* grid)

@@ -103,19 +103,7 @@ void EditorAccessible<TMemo>::scrollTo(qsizetype position)
         m->horizontalScrollBar()->setValue(int(std::floor(qMax(0.0, x - shown / 2) / m->m_horizontalUnit)));
 }
 
-
-namespace {
-
-QAccessibleInterface* makeInterface(const QString& className, QObject* object)
-{
-    if (className == QLatin1String("TMemo"))
-        return new EditorAccessible<TMemo>(static_cast<TMemo*>(object));
-    return nullptr;
-}
-
-}  // namespace
-
 void accessibility::installMemo()
 {
-    install(makeInterface);
+    install(faceOf<TMemo, EditorAccessible<TMemo>>);
 }

@@ -22,6 +22,15 @@ namespace accessibility {
 // Installs a room's factory of interfaces; later calls with it do nothing.
 void install(QAccessible::InterfaceFactory factory);
 
+// The factory that makes a Face for each widget of the class Widget.
+template <class Widget, class Face>
+QAccessibleInterface* faceOf(const QString& className, QObject* object)
+{
+    if (className != QLatin1String(Widget::staticMetaObject.className()))
+        return nullptr;
+    return new Face(static_cast<Widget*>(object));
+}
+
 // Hands a notice to assistive technology (or the test's interceptor).
 void tell(QAccessibleEvent* event);
 
