@@ -7,15 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-qsizetype bounded(qsizetype min, qsizetype value, qsizetype max)
-{
-    return std::clamp(value, min, max);
-}
-
-}  // namespace
-
 // The grid's in-place editor: one line, read-only.
 
 template <>
@@ -61,7 +52,7 @@ template <>
 void EditorAccessible<GridCellEditor>::select(qsizetype anchor, qsizetype caret)
 {
     GridCellEditor* e = editor();
-    e->m_anchor = bounded(0, anchor, e->m_source->size());
+    e->m_anchor = std::clamp(anchor, qsizetype(0), e->m_source->size());
     e->moveCaret(caret, true);
 }
 

@@ -59,7 +59,8 @@ private:
 
 // The face of one editor, declared once for both: each editor's room defines
 // its members for its own widget (memo/accessiblememo.cpp,
-// grid/accessiblecelleditor.cpp), and makes the face only there.
+// grid/accessiblecelleditor.cpp), and makes the face only there. There is no
+// general definition, so a face made anywhere else does not link.
 template <class Editor>
 class EditorAccessible final : public TextAccessible {
 public:
