@@ -2,6 +2,7 @@
 
 #include "form.h"
 #include "hints.h"
+#include "memoryreserve.h"
 #include "platform/dialogs/messagebox.h"
 
 #include <QApplication>
@@ -31,6 +32,9 @@ public:
             return QApplication::notify(receiver, event);
         } catch (const Exception& e) {
             report(e);
+        } catch (const std::bad_alloc&) {
+            if (Application)
+                Application->HandleOutOfMemory();
         } catch (const std::exception& e) {
             report(Exception(QString::fromLocal8Bit(e.what())));
         } catch (...) {
@@ -98,6 +102,7 @@ TApplication::TApplication(const char* programPath)
     QApplication::setStyle(new HintStyle());
     m_hints = std::make_unique<HintWatcher>();
     qApp->installEventFilter(m_hints.get());
+    memoryreserve::hold();
     Application = this;
 }
 
@@ -155,10 +160,27 @@ QString WithFullStop(const QString& message)
 
 void TApplication::HandleException(const Exception& e)
 {
-    if (OnException)
-        OnException(e);
-    else
-        ShowException(e);
+    // Saying what failed takes memory of its own (the box, its icon looked up
+    // in the desktop's theme, its text laid out), and the failure may be that
+    // memory has run out: the reserve makes room for it, and is taken again
+    // once the box is done with. Qt does not recover from an allocation that
+    // fails half-way, so the room is made before, not after a first try.
+    memoryreserve::release();
+    try {
+        if (OnException)
+            OnException(e);
+        else
+            ShowException(e);
+    } catch (const std::bad_alloc&) {
+        std::fputs("Out of memory: a failure could not be shown\n", stderr);
+    }
+    memoryreserve::hold();
+}
+
+void TApplication::HandleOutOfMemory()
+{
+    memoryreserve::release();
+    HandleException(Exception(QStringLiteral("Out of memory")));
 }
 
 void TApplication::ShowException(const Exception& e)

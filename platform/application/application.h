@@ -66,6 +66,10 @@ public:
     std::function<void(const Exception&)> OnException;
     void HandleException(const Exception& e);
 
+    // A failure for want of memory, handled as "Out of memory" with the room
+    // of a reserve held back for it, so that even its message can be made.
+    void HandleOutOfMemory();
+
 private:
     void addForm(TForm* form, std::function<void()> clearReference);
     void destroyMainForm();

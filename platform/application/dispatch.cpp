@@ -25,7 +25,10 @@ void Dispatch(const std::function<void()>& handler)
     } catch (const Exception& e) {
         report(e);
     } catch (const std::bad_alloc&) {
-        report(Exception(QStringLiteral("Out of memory")));
+        if (Application)
+            Application->HandleOutOfMemory();
+        else
+            qWarning("Unhandled failure: Out of memory");
     } catch (const std::exception& e) {
         report(Exception(QString::fromLocal8Bit(e.what())));
     } catch (...) {

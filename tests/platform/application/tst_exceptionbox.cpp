@@ -2,11 +2,17 @@
 // leaves alone.
 #include "platform/application/dispatch.h"
 #include "platform/dialogs/messagebox.h"
+#include "tests/support/faults/memorylimit.h"
 #include "tests/testapplication.h"
 
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTimer>
 #include <stdexcept>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,6 +31,21 @@ public:
         return QObject::event(event);
     }
 };
+
+// Takes all the memory the address space still has room for, in blocks
+// never touched: held, they leave nothing for the next allocation.
+std::vector<void*> takeAllMemory()
+{
+    std::vector<void*> blocks;
+    blocks.reserve(1 << 16);
+    for (std::size_t size = std::size_t(1) << 24; size >= 64; size /= 4)
+        while (blocks.size() < blocks.capacity())
+            if (void* block = std::malloc(size))
+                blocks.push_back(block);
+            else
+                break;
+    return blocks;
+}
 
 }  // namespace
 
@@ -136,6 +157,55 @@ private slots:
             QCOMPARE(grabberWhenShown, nullptr);
             QCOMPARE(popupWhenShown, nullptr);
         }
+    }
+
+    // Memory has run out, and the box that says so needs memory of its own
+    // (its icon is looked up in the desktop's theme, its text laid out): it
+    // is still shown, and the program goes on. In a child, the real box.
+    void shownWhenMemoryHasRunOut()
+    {
+        if (!kMemoryLimitsMeaningful)
+            QSKIP(kNoMemoryLimits);
+        int pipeEnds[2];
+        QCOMPARE(::pipe(pipeEnds), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(pipeEnds[0]);
+            SetMessageBoxInterceptor({});
+            // Made before memory runs out: the box, once up, is read and closed.
+            QTimer closer;
+            QObject::connect(&closer, &QTimer::timeout, [&] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    const QByteArray text = box->text().toUtf8();
+                    if (::write(pipeEnds[1], text.constData(), size_t(text.size())) < 0)
+                        ::_exit(3);
+                    box->done(QMessageBox::Ok);
+                }
+            });
+            closer.start(0);
+            // As an engine raises it, made while there was memory for it.
+            const Exception engineFailure(QStringLiteral("Out of memory"));
+            MemoryLimit limit(64);
+            std::vector<void*> taken = takeAllMemory();
+            try {
+                Dispatch([] { throw std::bad_alloc(); });
+                Dispatch([&] { throw engineFailure; });
+            } catch (...) {
+                ::_exit(2);   // the program would have ended here
+            }
+            ::_exit(0);
+        }
+        ::close(pipeEnds[1]);
+        QByteArray shown;
+        char buffer[256];
+        for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+            shown.append(buffer, got);
+        ::close(pipeEnds[0]);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0,
+                 qPrintable(QStringLiteral("the child ended with status %1, having shown \"%2\"").arg(status).arg(QString::fromUtf8(shown))));
+        QCOMPARE(QString::fromUtf8(shown), QStringLiteral("Out of memory.Out of memory."));
     }
 
     // A failure in an event handler that bypasses Dispatch still ends in the
