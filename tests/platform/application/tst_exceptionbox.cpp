@@ -5,6 +5,8 @@
 #include "tests/support/faults/memorylimit.h"
 #include "tests/testapplication.h"
 
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTimer>
@@ -185,6 +187,12 @@ private slots:
             closer.start(0);
             // As an engine raises it, made while there was memory for it.
             const Exception engineFailure(QStringLiteral("Out of memory"));
+            // The fonts are read before, as the program's window has read
+            // them before anything can fail: a font library that runs out of
+            // memory while reading its cache may write the cache again as
+            // holding no fonts, for every program on the machine.
+            QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("Out of memory."));
+            (void)QFontDatabase::families();
             MemoryLimit limit(64);
             std::vector<void*> taken = takeAllMemory();
             try {
