@@ -7,6 +7,7 @@
 #include "cursor.h"
 
 #include "core/codepage.h"
+#include "engine/sqlstate.h"
 #include "engine/sqltext/nulcharacter.h"
 
 #include <mysql.h>
@@ -39,9 +40,8 @@ Dialect MariaConnection::dialect(const QByteArray& ansiText)
 std::unique_ptr<Statement> MariaConnection::prepare(const QByteArray& ansiText)
 {
     // The server would end the statement at a NUL: what follows would never run.
-    const QString nul = nulCharacterPlace(ansiText);
-    if (!nul.isEmpty())
-        throw mariaRefusal("22021", nulCharacterRefusal(nul), nulCharacterAdvice());
+    if (const auto refusal = nulCharacterRefusal(ansiText))
+        throw mariaRefusal(sqlstate::kUntranslatableCharacter, refusal->what, refusal->advice);
     m_link->runBeforeNext();
     m_link->takeRemainingResults();
     MYSQL* connection = m_link->handle();
