@@ -2,7 +2,7 @@
 
 #include "engine/odbc/error.h"
 #include "engine/odbc/link.h"
-#include "engine/odbc/text.h"
+#include "engine/odbc/utf16.h"
 #include "engine/threadfailure.h"
 
 #include <sqlext.h>
@@ -185,7 +185,7 @@ struct OdbcReading {
             ended = true;
             return false;
         }
-        if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
+        if (!SQL_SUCCEEDED(rc)) {
             failure = odbcDiagnostics(SQL_HANDLE_STMT, statement);
             failed = true;
             ended = true;
@@ -300,7 +300,7 @@ struct OdbcReading {
             char fixed[std::max<size_t>(sizeof(SQL_TIMESTAMP_STRUCT), kOdbcTimeTextBytes)] = {};
             SQLLEN indicator = 0;
             const SQLRETURN rc = SQLGetData(statement, number, type, fixed, sizeof fixed, &indicator);
-            if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
+            if (!SQL_SUCCEEDED(rc))
                 return false;
             if (column.reading == Reading::Time && indicator != SQL_NULL_DATA
                 && (indicator == SQL_NO_TOTAL || indicator >= SQLLEN(sizeof fixed)))
@@ -320,7 +320,7 @@ struct OdbcReading {
             const SQLRETURN rc = SQLGetData(statement, number, type, piece.data(), SQLLEN(piece.size()), &indicator);
             if (rc == SQL_NO_DATA)
                 break;   // the last piece was the end
-            if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
+            if (!SQL_SUCCEEDED(rc))
                 return false;
             if (indicator == SQL_NULL_DATA) {
                 sink.addNull();

@@ -1,5 +1,7 @@
 #include "engine/odbc/link.h"
 
+#include "engine/odbc/handles.h"
+
 #include "engine/threadfailure.h"
 
 #include <QElapsedTimer>
@@ -122,14 +124,7 @@ OdbcLink::~OdbcLink()
     const SQLHDBC connection = this->connection;
     const bool connected = this->connected;
     try {
-        post([=] {
-            if (connected)
-                SQLDisconnect(connection);
-            if (connection)
-                SQLFreeHandle(SQL_HANDLE_DBC, connection);
-            if (environment)
-                SQLFreeHandle(SQL_HANDLE_ENV, environment);
-        });
+        post([=] { odbcReleaseHandles(environment, connection, connected); });
     } catch (...) {
         // No memory to give the job: the handles are left to the program's end.
     }
