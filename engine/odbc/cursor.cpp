@@ -517,14 +517,14 @@ void OdbcCursor::readUpTo(qint64 rows)
     ServerCall call(m_link->report());
     r.stop = false;
     RowSpool* spool = &m_spool;
-    OdbcLink::OnStop onStop;
-    onStop.now = [reading = m_reading] { reading->stop = true; };
-    onStop.late = [link = m_link.get(), reading = m_reading] {
+    OdbcLink::StopMeans means;
+    means.leave = [reading = m_reading] { reading->stop = true; };
+    means.cancel = [link = m_link.get(), reading = m_reading] {
         link->cancelOffThread([reading] { SQLCancel(reading->statement); });
     };
     const OdbcLink::Outcome outcome =
-        m_link->run([reading = m_reading, spool, rows] { reading->read(*spool, rows); }, WorkStage::Reading, onStop,
-                    &r.rows);
+        m_link->run([reading = m_reading, spool, rows] { reading->read(*spool, rows); },
+                    {OnStop::Leave, WorkStage::Reading}, means, &r.rows);
     if (outcome == OdbcLink::Outcome::LetGo) {
         // The call may still be inside the driver: what it shares is its
         // own until it ends, but the spool is the cursor's again, its rows

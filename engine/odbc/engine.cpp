@@ -164,11 +164,10 @@ std::unique_ptr<OdbcConnection> OdbcEngine::connectSource(const QString& alias, 
         ServerCall call(&onServerCall);
         // No driver call stops a connect: once asked, the connect is let go
         // and ends on its own.
-        OdbcLink::OnStop onStop;
-        onStop.capMs = 0;
+        const StopPolicy letGo{OnStop::Leave, WorkStage::Connecting, 0, 0};
         OdbcLink::Outcome outcome = OdbcLink::Outcome::Ended;
         try {
-            outcome = link->run([attempt] { attempt->run(); }, WorkStage::Connecting, onStop);
+            outcome = link->run([attempt] { attempt->run(); }, letGo);
         } catch (...) {
             link->post([attempt] { attempt->release(); });   // the program's own failure there
             throw;

@@ -110,7 +110,8 @@ std::unique_ptr<Cursor> OdbcStatement::execute()
     const SQLHDBC connection = m_link->connection;
     OdbcLink::Outcome allocated = OdbcLink::Outcome::Ended;
     try {
-        allocated = m_link->run([execution, connection] { execution->allocate(connection); }, WorkStage::Running, {});
+        allocated = m_link->run([execution, connection] { execution->allocate(connection); },
+                                {OnStop::LetEnd, WorkStage::Running});
     } catch (...) {
         if (execution->statement != SQL_NULL_HSTMT)
             m_link->post([statement = execution->statement] { SQLFreeHandle(SQL_HANDLE_STMT, statement); });
@@ -128,11 +129,11 @@ std::unique_ptr<Cursor> OdbcStatement::execute()
         freeStatement();
         throw EStopped(EDBEngineError::SqlStateCode("HY008"));
     }
-    OdbcLink::OnStop onStop;
-    onStop.now = [link = m_link.get(), statement] { link->cancelOffThread([statement] { SQLCancel(statement); }); };
+    OdbcLink::StopMeans means;
+    means.cancel = [link = m_link.get(), statement] { link->cancelOffThread([statement] { SQLCancel(statement); }); };
     OdbcLink::Outcome outcome = OdbcLink::Outcome::Ended;
     try {
-        outcome = m_link->run([execution] { execution->run(); }, WorkStage::Running, onStop);
+        outcome = m_link->run([execution] { execution->run(); }, {OnStop::Cancel, WorkStage::Running}, means);
     } catch (...) {
         freeStatement();   // the program's own failure there (out of memory)
         throw;
