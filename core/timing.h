@@ -18,6 +18,36 @@ inline constexpr int kStopWithinMs = 500;
 // free server connection (the statement is then sent once one is free).
 inline constexpr int kPooledStopWithinMs = 3000;
 
+// After a stop, how long a server may stay silent while the stopped command
+// ends (it sends what it had under way), before the command is cancelled or
+// the connection let go.
+inline constexpr int kStopSilenceMs = 150;
+
+// How long a stop lets a read end at the row under way, between two rows so
+// that the rows read stay, before the call is cancelled: SQLite's row being
+// made, an ODBC driver's fetch.
+inline constexpr int kRowGraceMs = 100;
+inline constexpr int kFetchGraceMs = kStopWithinMs / 2;
+
+// After a stop, how long the rest of a result is read before the server is
+// told to stop sending it (MariaDB's KILL QUERY), within kStopWithinMs.
+inline constexpr int kResultDrainMs = 100;
+
+// Before a command that cleans up (a COMMIT, a CLOSE after a stop), how long
+// the last cancel request sent is awaited.
+inline constexpr int kCancelBeforeCleanupMs = 250;
+
+// The goal of one step of a move on a server's rows (a MOVE towards the end,
+// a FETCH back): the round trip, within these, so that a round trip carries
+// as much of the server's work as it costs and a stop is never long coming.
+inline constexpr int kMoveStepQuickestMs = 25;
+inline constexpr int kMoveStepLongestMs = 60;
+
+// A database file locked by another connection (SQLite): asked again at this
+// pace, for this long at most before the statement fails as locked.
+inline constexpr int kLockRetryMs = 10;
+inline constexpr int kLockWaitMs = 3000;
+
 // When the progress strip appears over long work, and how often its text is
 // renewed after that.
 inline constexpr int kStripAfterMs = 500;

@@ -109,9 +109,8 @@ void TQuery::run()
         if (!SessionName.isEmpty())
             throw EDatabaseError(prefixed(QStringLiteral("Unknown session: %1").arg(SessionName)));
         // Before anything reaches an engine: no engine would see the text after it.
-        const QString nul = nulCharacterPlace(m_textSent);
-        if (!nul.isEmpty())
-            throw EDatabaseError(prefixed(nulCharacterRefusal(nul) + QStringLiteral("; nothing was run")));
+        if (const auto refusal = nulCharacterRefusal(m_textSent))
+            throw EDatabaseError(prefixed(refusal->what + QStringLiteral("; nothing was run")));
         TDatabase& database = DefaultSession().OpenDatabase(DatabaseName, RoutingConnection::onStandard(m_textSent));
         if (m_sql.isEmpty())
             throw EDatabaseError(prefixed(QStringLiteral("No SQL statement available")));

@@ -1,7 +1,7 @@
 #include "connect.h"
 
 #include "error.h"
-#include "link.h"
+#include "wait.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -92,10 +92,10 @@ QStringList tlsKeysOverridden(MYSQL* connection, const MariaTarget& target)
 
 // Awaits a call of the connect under way (status) as policy says; a stop or
 // the deadline lets the connection's call go and raises.
-void awaitConnecting(MYSQL* connection, WorkCheck& check, const MariaLink::Policy& policy, const QString& alias,
-                     const MariaLink::Continue& cont, int status)
+void awaitConnecting(MYSQL* connection, WorkCheck& check, const StopPolicy& policy, QDeadlineTimer deadline,
+                     const QString& alias, const MariaContinue& cont, int status)
 {
-    const MariaLink::Outcome outcome = MariaLink::wait(connection, check, status, cont, policy);
+    const MariaWaitOutcome outcome = mariaWait(connection, check, status, cont, policy, deadline);
     if (!outcome.status)
         return;
     mariaLetGo(connection, outcome.status, cont);
@@ -107,19 +107,16 @@ void awaitConnecting(MYSQL* connection, WorkCheck& check, const MariaLink::Polic
 }  // namespace
 
 st_mysql* mariaConnect(const MariaTarget& target, WorkCheck& check, const QString& alias, QDeadlineTimer deadline,
-                       MariaLink::OnStop onStop)
+                       OnStop onStop)
 {
     MYSQL* connection = mysql_init(nullptr);
     if (!connection)
         throw mariaFailure(2008, "HY000", QStringLiteral("MySQL client ran out of memory"));
     setOptions(connection, target);
     MYSQL* connected = nullptr;
-    const MariaLink::Continue cont = [&](int ready) { return mysql_real_connect_cont(&connected, connection, ready); };
-    MariaLink::Policy policy;
-    policy.onStop = onStop;
-    policy.stage = WorkStage::Connecting;
-    policy.deadline = deadline;
-    awaitConnecting(connection, check, policy, alias, cont,
+    const MariaContinue cont = [&](int ready) { return mysql_real_connect_cont(&connected, connection, ready); };
+    const StopPolicy policy{onStop, WorkStage::Connecting};
+    awaitConnecting(connection, check, policy, deadline, alias, cont,
                     mysql_real_connect_start(&connected, connection, orNull(target.host), orNull(target.user),
                                              target.hasPassword ? target.password.constData() : nullptr,
                                              orNull(target.database), target.port, orNull(target.socket), 0));
@@ -149,11 +146,11 @@ st_mysql* mariaConnect(const MariaTarget& target, WorkCheck& check, const QStrin
     refuseLocalFiles(connection);
     if (qstrcmp(mysql_character_set_name(connection), kCharset) != 0) {
         int failed = 0;
-        const MariaLink::Continue charsetCont = [&](int ready) {
+        const MariaContinue charsetCont = [&](int ready) {
             return mysql_set_character_set_cont(&failed, connection, ready);
         };
         // A stop or the deadline lets the connection go (mariaLetGo).
-        awaitConnecting(connection, check, policy, alias, charsetCont,
+        awaitConnecting(connection, check, policy, deadline, alias, charsetCont,
                         mysql_set_character_set_start(&failed, connection, kCharset));
         if (failed) {
             const EDBEngineError failure = mariaConnectError(connection, alias);
@@ -181,16 +178,14 @@ QByteArray mariaSessionZone(bool named)
 
 void mariaTakeDesktopZone(st_mysql* connection, WorkCheck& check, const QString& alias)
 {
-    MariaLink::Policy policy;
-    policy.onStop = MariaLink::OnStop::Leave;
-    policy.stage = WorkStage::Connecting;
+    const StopPolicy policy{OnStop::Leave, WorkStage::Connecting};
     for (const bool named : {true, false}) {
         const QByteArray set = mariaSessionZone(named);
         if (set.isEmpty())
             continue;
         int failed = 0;
-        const MariaLink::Continue cont = [&](int ready) { return mysql_real_query_cont(&failed, connection, ready); };
-        const MariaLink::Outcome outcome = MariaLink::wait(
+        const MariaContinue cont = [&](int ready) { return mysql_real_query_cont(&failed, connection, ready); };
+        const MariaWaitOutcome outcome = mariaWait(
             connection, check, mysql_real_query_start(&failed, connection, set.constData(), set.size()), cont, policy);
         if (outcome.status) {
             mariaLetGo(connection, outcome.status, cont);

@@ -7,9 +7,9 @@
 // at that instant, as PostgreSQL's timestamptz does.
 #pragma once
 
-#include "link.h"
 #include "target.h"
 
+#include "engine/stoppolicy.h"
 #include "engine/workcheck.h"
 
 #include <QDeadlineTimer>
@@ -29,7 +29,7 @@ inline constexpr int kMariaWriteTimeoutSeconds = 31536000;
 // (ForceTLS) is refused by a server that does not encrypt.
 st_mysql* mariaConnect(const MariaTarget& target, WorkCheck& check, const QString& alias,
                        QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever),
-                       MariaLink::OnStop onStop = MariaLink::OnStop::Leave);
+                       OnStop onStop = OnStop::Leave);
 
 // Gives the connected session the desktop's time zone: its name where the
 // server knows the name (its time zone tables are loaded), else the desktop's

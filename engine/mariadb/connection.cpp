@@ -7,6 +7,7 @@
 #include "cursor.h"
 
 #include "core/codepage.h"
+#include "engine/sqlstate.h"
 #include "engine/sqltext/nulcharacter.h"
 
 #include <mysql.h>
@@ -39,9 +40,8 @@ Dialect MariaConnection::dialect(const QByteArray& ansiText)
 std::unique_ptr<Statement> MariaConnection::prepare(const QByteArray& ansiText)
 {
     // The server would end the statement at a NUL: what follows would never run.
-    const QString nul = nulCharacterPlace(ansiText);
-    if (!nul.isEmpty())
-        throw mariaRefusal("22021", nulCharacterRefusal(nul), nulCharacterAdvice());
+    if (const auto refusal = nulCharacterRefusal(ansiText))
+        throw mariaRefusal(sqlstate::kUntranslatableCharacter, refusal->what, refusal->advice);
     m_link->runBeforeNext();
     m_link->takeRemainingResults();
     MYSQL* connection = m_link->handle();
@@ -54,10 +54,9 @@ std::unique_ptr<Statement> MariaConnection::prepare(const QByteArray& ansiText)
     if (!statement)
         throw mariaError(connection);
     int failed = 0;
-    const MariaLink::Outcome outcome = m_link->await(
+    const MariaWaitOutcome outcome = m_link->await(
         mysql_stmt_prepare_start(&failed, statement, text.constData(), text.size()),
-        [&](int ready) { return mysql_stmt_prepare_cont(&failed, statement, ready); }, WorkStage::Running, 0,
-        MariaLink::OnStop::Kill);
+        [&](int ready) { return mysql_stmt_prepare_cont(&failed, statement, ready); }, {OnStop::Cancel, WorkStage::Running});
     std::optional<EDBEngineError> failure;
     int columns = -1;
     if (!failed) {
@@ -70,8 +69,7 @@ std::unique_ptr<Statement> MariaConnection::prepare(const QByteArray& ansiText)
     }
     my_bool closeFailed = 0;
     m_link->await(mysql_stmt_close_start(&closeFailed, statement),
-                  [&](int ready) { return mysql_stmt_close_cont(&closeFailed, statement, ready); },
-                  WorkStage::Running, 0, MariaLink::OnStop::Kill);
+                  [&](int ready) { return mysql_stmt_close_cont(&closeFailed, statement, ready); }, {OnStop::Cancel, WorkStage::Running});
     if (outcome.stopAsked)
         throw mariaStoppedByDriver();
     if (failure)

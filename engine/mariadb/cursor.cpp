@@ -3,6 +3,8 @@
 #include "error.h"
 #include "link.h"
 
+#include "core/timing.h"
+
 #include <mysql.h>
 
 namespace {
@@ -81,13 +83,13 @@ void MariaCursor::readUpTo(qint64 rows)
 void MariaCursor::readRow()
 {
     MYSQL_ROW row = nullptr;
-    const MariaLink::Continue cont = [&](int ready) { return mysql_fetch_row_cont(&row, m_result, ready); };
+    const MariaContinue cont = [&](int ready) { return mysql_fetch_row_cont(&row, m_result, ready); };
     int status = m_pending ? m_pending : mysql_fetch_row_start(&row, m_result);
     m_pending = 0;
     if (status) {
         ServerCall call(m_link->report());
-        const MariaLink::Outcome outcome =
-            m_link->await(status, cont, WorkStage::Reading, m_spool.rowCount(), MariaLink::OnStop::Leave);
+        const MariaWaitOutcome outcome =
+            m_link->await(status, cont, {OnStop::Leave, WorkStage::Reading, m_spool.rowCount()});
         if (outcome.status) {
             m_pending = outcome.status;   // the row comes with the next move
             throw mariaStoppedByDriver();
@@ -137,11 +139,10 @@ void MariaCursor::end(bool takeRest)
     // The rest for a moment; then the server is told to stop sending. The
     // whole end, the stop and the answers after the result included, keeps
     // to one cap, whatever the server does.
-    constexpr int kDrainMs = 100;
     const QDeadlineTimer cap(MariaLink::kStopCapMs);
-    const QDeadlineTimer drain(kDrainMs);
+    const QDeadlineTimer drain(timing::kResultDrainMs);
     bool killed = false;
-    const auto finish = [&](int status, const MariaLink::Continue& cont, st_mysql_res* unfreed) {
+    const auto finish = [&](int status, const MariaContinue& cont, st_mysql_res* unfreed) {
         if (!status || m_link->awaitFor(status, cont, drain))
             return true;
         if (!killed) {

@@ -1,46 +1,15 @@
-// The Connector/C functions the program calls, each forwarding to the
-// library's own once it is loaded. The program links no libmariadb, so a
-// function missing from this list is named by the linker.
-#include "library.h"
-
-#include "engine/enginelibrary.h"
+// The Connector/C functions the program calls (VELMORA_LIBRARY_FUNCTION).
+#include "engine/mariadb/library.h"
 
 #include <mysql.h>
 
-namespace {
-
-EngineLibrary& library()
+EngineLibrary* MariadbConnector::make()
 {
-    static EngineLibrary maria(QByteArrayLiteral("libmariadb.so.3"));
-    return maria;
+    return new EngineLibrary(QByteArrayLiteral("libmariadb.so.3"));
 }
 
-}  // namespace
-
-void mariadblibrary::load()
-{
-    library().load();
-}
-
-bool mariadblibrary::isLoaded()
-{
-    return library().isLoaded();
-}
-
-void mariadblibrary::setFileName(const QByteArray& fileName)
-{
-    library().setFileName(fileName);
-}
-
-// Each function is put on the library's list as the program starts, so that
-// the library loads with all of them or not at all, and looks its address up
-// in the loaded library at each call.
-#define VELMORA_MARIA(result, name, parameters, arguments)                                       \
-    static const std::size_t name##Index = library().addFunction(#name);                        \
-    result STDCALL name parameters                                                               \
-    {                                                                                            \
-        return reinterpret_cast<result(*) parameters>(library().function(name##Index)) arguments; \
-    }
+#define VELMORA_MARIA(result, name, parameters, arguments) \
+    VELMORA_LIBRARY_FUNCTION(mariadblibrary::table(), result STDCALL, name, parameters, arguments)
 
 extern "C" {
 
@@ -98,11 +67,11 @@ VELMORA_MARIA(int, mysql_free_result_cont, (MYSQL_RES* result, int status), (res
 
 // Variadic in the library: called as such, with the one argument the program
 // passes.
-static const std::size_t mysql_get_optionvIndex = library().addFunction("mysql_get_optionv");
+static const std::size_t mysql_get_optionvIndex = mariadblibrary::table().addFunction("mysql_get_optionv");
 int mysql_get_optionv(MYSQL* mysql, enum mysql_option option, void* arg, ...)
 {
     using Function = int (*)(MYSQL*, enum mysql_option, void*, ...);
-    return reinterpret_cast<Function>(library().function(mysql_get_optionvIndex))(mysql, option, arg);
+    return reinterpret_cast<Function>(mariadblibrary::table().function(mysql_get_optionvIndex))(mysql, option, arg);
 }
 
 }  // extern "C"

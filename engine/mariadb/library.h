@@ -6,17 +6,12 @@
 // cannot start, and the next statement tries again.
 #pragma once
 
-#include <QByteArray>
+#include "engine/enginelibrary.h"
 
-namespace mariadblibrary {
+struct MariadbConnector {
+    static EngineLibrary* make();
+};
 
-// Loads the library unless it is loaded; raises EDBEngineError::StartFailure
-// with code kEngineLibraryMissing when it cannot, leaving nothing loaded.
-void load();
-
-bool isLoaded();
-
-// The shared object asked for; only while it is not loaded (tests).
-void setFileName(const QByteArray& fileName);
-
-}  // namespace mariadblibrary
+// load(), isLoaded() and, for tests, setFileName(): the program's one
+// Connector/C.
+using mariadblibrary = LibraryAtFirstUse<MariadbConnector>;

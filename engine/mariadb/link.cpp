@@ -5,82 +5,12 @@
 
 #include "core/secret.h"
 
-#include <QElapsedTimer>
-#include <fcntl.h>
 #include <mysql.h>
-#include <poll.h>
 
-int mariaWaitSocket(int socket, int status, int ms, bool timeoutDue)
-{
-    if (timeoutDue)
-        return MYSQL_WAIT_TIMEOUT;
-    short events = 0;
-    if (status & MYSQL_WAIT_READ)
-        events |= POLLIN;
-    if (status & MYSQL_WAIT_WRITE)
-        events |= POLLOUT;
-    if (status & MYSQL_WAIT_EXCEPT)
-        events |= POLLPRI;
-    pollfd ready{socket, events, 0};
-    // A signal cutting the wait short is a wait that saw nothing.
-    if (socket < 0 || ::poll(&ready, 1, ms) <= 0)
-        return 0;
-    int came = 0;
-    if (ready.revents & POLLIN)
-        came |= MYSQL_WAIT_READ;
-    if (ready.revents & POLLOUT)
-        came |= MYSQL_WAIT_WRITE;
-    if (ready.revents & POLLPRI)
-        came |= MYSQL_WAIT_EXCEPT;
-    // A broken connection: the call learns it from the read or write it waits for.
-    if (ready.revents & (POLLERR | POLLHUP | POLLNVAL))
-        came |= status & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE);
-    return came;
-}
 
-MariaWait::MariaWait(st_mysql* connection, int status) : m_connection(connection)
-{
-    m_clock.start();
-    set(status);
-}
 
-void mariaMakeNonBlocking(st_mysql* connection)
-{
-    const int socket = int(mysql_get_socket(connection));
-    const int flags = socket < 0 ? -1 : ::fcntl(socket, F_GETFL);
-    if (flags >= 0 && !(flags & O_NONBLOCK))
-        ::fcntl(socket, F_SETFL, flags | O_NONBLOCK);
-}
 
-void MariaWait::set(int status)
-{
-    m_status = status;
-    m_timeoutAt = (status & MYSQL_WAIT_TIMEOUT) ? m_clock.elapsed() + mysql_get_timeout_value_ms(m_connection) : -1;
-}
 
-void MariaWait::step(const MariaLink::Continue& cont, int ms)
-{
-    qint64 wait = ms;
-    if (m_timeoutAt >= 0)
-        wait = std::clamp<qint64>(m_timeoutAt - m_clock.elapsed(), 0, ms);
-    const bool due = m_timeoutAt >= 0 && m_clock.elapsed() >= m_timeoutAt;
-    // While it connects, the library makes the socket blocking again.
-    mariaMakeNonBlocking(m_connection);
-    int ready = mariaWaitSocket(int(mysql_get_socket(m_connection)), m_status, int(wait), due);
-    if (!ready && m_timeoutAt >= 0 && m_clock.elapsed() >= m_timeoutAt)
-        ready = MYSQL_WAIT_TIMEOUT;
-    // What the TLS layer holds already decrypted, the socket does not show.
-    // Such a try is no event: the library's timeout runs on from where it was.
-    if (!ready && (m_status & MYSQL_WAIT_READ)) {
-        const qint64 timeoutAt = m_timeoutAt;
-        set(cont(MYSQL_WAIT_READ));
-        if (timeoutAt >= 0 && (m_status & MYSQL_WAIT_TIMEOUT))
-            m_timeoutAt = timeoutAt;
-        return;
-    }
-    if (ready)
-        set(cont(ready));
-}
 
 MariaLink::MariaLink(st_mysql* connection, MariaTarget target, QString alias, const std::function<void(bool)>* report,
                      WorkCheck& check)
@@ -154,43 +84,14 @@ bool MariaLink::usable()
     return true;
 }
 
-MariaLink::Outcome MariaLink::wait(st_mysql* connection, WorkCheck& check, int status, const Continue& cont,
-                                   const Policy& policy, const std::function<void(QDeadlineTimer)>& kill)
-{
-    Outcome outcome;
-    MariaWait call(connection, status);
-    QDeadlineTimer deadline = policy.deadline;
-    while (call.status() && !deadline.hasExpired()) {
-        if (policy.onStop == OnStop::Unasked || outcome.stopAsked) {
-            check.letPaint(policy.stage, policy.rows);
-        } else if (!check.keepGoing(policy.stage, policy.rows)) {
-            outcome.stopAsked = true;
-            if (policy.onStop == OnStop::Leave)
-                break;
-            const QDeadlineTimer cap(kStopCapMs);
-            if (cap < deadline)
-                deadline = cap;
-            if (kill)
-                kill(deadline);
-            continue;
-        }
-        const qint64 left = deadline.remainingTime();   // -1: no deadline
-        call.step(cont, left < 0 ? kPollMs : int(std::min<qint64>(kPollMs, left)));
-    }
-    outcome.status = call.status();
-    return outcome;
-}
 
-MariaLink::Outcome MariaLink::await(int status, const Continue& cont, WorkStage stage, qint64 rows, OnStop onStop)
+MariaWaitOutcome MariaLink::await(int status, const MariaContinue& cont, const StopPolicy& policy)
 {
     Q_ASSERT(invariantsHold() && m_connection);
-    Policy policy;
-    policy.onStop = onStop;
-    policy.stage = stage;
-    policy.rows = rows;
-    const Outcome outcome =
-        wait(m_connection, m_check, status, cont, policy, [this](QDeadlineTimer cap) { killQuery(cap); });
-    if (outcome.status && onStop == OnStop::Kill) {
+    const MariaWaitOutcome outcome = mariaWait(m_connection, m_check, status, cont, policy,
+                                               QDeadlineTimer(QDeadlineTimer::Forever),
+                                               [this](QDeadlineTimer cap) { killQuery(cap); });
+    if (outcome.status && policy.onStop == OnStop::Cancel) {
         abandon(outcome.status, cont);
         throw mariaStoppedUnanswered();
     }
@@ -198,12 +99,11 @@ MariaLink::Outcome MariaLink::await(int status, const Continue& cont, WorkStage 
     return outcome;
 }
 
-bool MariaLink::awaitFor(int& status, const Continue& cont, QDeadlineTimer deadline)
+bool MariaLink::awaitFor(int& status, const MariaContinue& cont, QDeadlineTimer deadline)
 {
     Q_ASSERT(invariantsHold() && m_connection);
-    Policy policy;
-    policy.deadline = deadline;   // the answer is known: only paints
-    status = wait(m_connection, m_check, status, cont, policy).status;
+    // The answer is known: only paints.
+    status = mariaWait(m_connection, m_check, status, cont, {OnStop::Unasked}, deadline).status;
     Q_ASSERT(invariantsHold());
     return status == 0;
 }
@@ -221,32 +121,14 @@ void MariaLink::killQuery(QDeadlineTimer deadline)
         return;   // the stop's own wait lets the connection go
     }
     int done = 0;
-    const Continue cont = [&](int ready) { return mysql_real_query_cont(&done, killer, ready); };
-    Policy policy;
-    policy.deadline = deadline;
-    const int status =
-        wait(killer, m_check, mysql_real_query_start(&done, killer, kill.constData(), kill.size()), cont, policy).status;
+    const MariaContinue cont = [&](int ready) { return mysql_real_query_cont(&done, killer, ready); };
+    const int status = mariaWait(killer, m_check, mysql_real_query_start(&done, killer, kill.constData(), kill.size()),
+                                 cont, {OnStop::Unasked}, deadline)
+                           .status;
     mariaLetGo(killer, status, cont);
 }
 
-void mariaLetGo(st_mysql* connection, int status, const MariaLink::Continue& cont, st_mysql_res* result)
-{
-    mariadb_cancel(connection);
-    // Every read and write fails now: the call under way ends at its next
-    // step. A bounded number of steps, whatever the library does.
-    for (int steps = 0; status && cont && steps < 64; ++steps)
-        status = cont(MYSQL_WAIT_READ | MYSQL_WAIT_WRITE);
-    // A handle whose call did not end is left, rather than freed under it.
-    if (status != 0)
-        return;
-    // The result reads its rest from the connection as it is freed: at
-    // once, every read failing.
-    if (result)
-        mysql_free_result(result);
-    mysql_close(connection);
-}
-
-void MariaLink::abandon(int status, const Continue& cont, st_mysql_res* result)
+void MariaLink::abandon(int status, const MariaContinue& cont, st_mysql_res* result)
 {
     Q_ASSERT(invariantsHold());
     // The open result, if any, goes with the connection: its owner has let it go first.
@@ -264,7 +146,7 @@ void MariaLink::takeRemainingResults(QDeadlineTimer deadline)
     Q_ASSERT(invariantsHold() && !m_resultOwner);
     while (m_connection && mysql_more_results(m_connection)) {
         int failed = 0;
-        const Continue cont = [&](int ready) { return mysql_next_result_cont(&failed, m_connection, ready); };
+        const MariaContinue cont = [&](int ready) { return mysql_next_result_cont(&failed, m_connection, ready); };
         int status = mysql_next_result_start(&failed, m_connection);
         if (status && !awaitFor(status, cont, deadline)) {
             abandon(status, cont);
@@ -273,7 +155,7 @@ void MariaLink::takeRemainingResults(QDeadlineTimer deadline)
         if (failed)
             return;   // the statement's failure ends its answers
         if (MYSQL_RES* result = mysql_use_result(m_connection)) {
-            const Continue freeCont = [&](int ready) { return mysql_free_result_cont(result, ready); };
+            const MariaContinue freeCont = [&](int ready) { return mysql_free_result_cont(result, ready); };
             status = mysql_free_result_start(result);
             if (status && !awaitFor(status, freeCont, deadline)) {
                 abandon(status, freeCont);

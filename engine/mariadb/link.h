@@ -2,22 +2,23 @@
 // object and every statement and cursor made on it share it. The library
 // runs non-blocking (MYSQL_OPT_NONBLOCK), over TLS too: each call is started
 // and continued as its socket becomes ready, and the one waiting loop
-// (MariaLink::wait) waits on the socket a pace at a time and asks the
+// (mariaWait, wait.h) waits on the socket a pace at a time and asks the
 // engine's WorkCheck between waits, so the window paints and Esc is heard
-// without a thread. Each caller states its stop policy: what a stop does
-// and by when the call must have ended. A stop is answered by the server's
+// without a thread. Each caller states its stop policy (StopPolicy): what a
+// stop does and by when the call must have ended. A stop is answered by the server's
 // own KILL QUERY, sent on a second, short-lived connection as the same user;
 // a server that does not answer it within kStopCapMs loses the connection.
 #pragma once
 
 #include "engine/servercall.h"
 #include "target.h"
+#include "wait.h"
 
 #include "core/timing.h"
+#include "engine/stoppolicy.h"
 #include "engine/workcheck.h"
 
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -51,38 +52,6 @@ public:
     State state() const;
     bool invariantsHold() const;
 
-    // Continues the library's call under way with the socket's readiness
-    // (MYSQL_WAIT_...); gives the call's new status, 0 once it has ended.
-    using Continue = std::function<int(int ready)>;
-
-    // What a stop asked while a call is awaited does: kill the statement on
-    // the server and await the call's end (Kill), or leave the call under way
-    // to be continued later (Leave: a row being read, a connect; the rows
-    // read stay). Unasked: the stop is not asked at all, the window only
-    // paints (clean-up that must end, a stop already being answered).
-    enum class OnStop { Kill, Leave, Unasked };
-
-    // A caller's stop policy for one wait.
-    struct Policy {
-        OnStop onStop = OnStop::Unasked;
-        WorkStage stage = WorkStage::Running;   // what the WorkCheck is told
-        qint64 rows = 0;
-        // Past it the wait returns with the call still under way; after a
-        // Kill the wait ends kStopCapMs after the stop at the latest, or at
-        // this deadline if it comes first.
-        QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever);
-    };
-    struct Outcome {
-        int status = 0;          // 0: the call ended; else it is still under way (left at a stop, or past the deadline)
-        bool stopAsked = false;  // the user asked to stop while it ran
-    };
-
-    // The waiting loop: awaits the call that status (from a ..._start) says
-    // is under way, as policy says. kill sends the stop for a Kill (the
-    // deadline it is given is the stop's own cap).
-    static Outcome wait(st_mysql* connection, WorkCheck& check, int status, const Continue& cont,
-                        const Policy& policy, const std::function<void(QDeadlineTimer)>& kill = {});
-
     MariaLink(st_mysql* connection, MariaTarget target, QString alias, const std::function<void(bool)>* report,
               WorkCheck& check);
     ~MariaLink();
@@ -103,14 +72,15 @@ public:
     // A call failed because the connection is gone.
     void markLost() { m_lost = true; }
 
-    // Awaits the call that status (from a ..._start) says is under way, the
-    // stop asked as stage and rows; a Kill the server does not answer within
-    // kStopCapMs lets the connection go and raises EStopped.
-    Outcome await(int status, const Continue& cont, WorkStage stage, qint64 rows, OnStop onStop);
+    // Awaits the call that status (from a ..._start) says is under way, as
+    // policy says (mariaWait); a Cancel is sent as KILL QUERY (killQuery),
+    // and one the server does not answer within the policy's cap lets the
+    // connection go and raises EStopped.
+    MariaWaitOutcome await(int status, const MariaContinue& cont, const StopPolicy& policy);
 
     // Awaits a call until the deadline, the window painting; false when it
     // did not end by then (the call is then still under way).
-    bool awaitFor(int& status, const Continue& cont, QDeadlineTimer deadline);
+    bool awaitFor(int& status, const MariaContinue& cont, QDeadlineTimer deadline);
 
     // KILL QUERY for this connection's statement, from a second connection;
     // by the deadline, or not at all.
@@ -120,7 +90,7 @@ public:
     // now on, so a call under way (cont, from status) ends at once; it is
     // taken to its end before the handle is closed, and so is result (an
     // unbuffered result of the connection), which is freed.
-    void abandon(int status = 0, const Continue& cont = {}, st_mysql_res* result = nullptr);
+    void abandon(int status = 0, const MariaContinue& cont = {}, st_mysql_res* result = nullptr);
 
     // Takes the answers that may follow a statement's result (a CALL ends
     // with one more), dropping any rows; until the deadline at most, after
@@ -136,7 +106,7 @@ public:
 
     // Milliseconds: one wait on the socket at most, and how long a stopped
     // call may take to end before the connection is let go.
-    static constexpr int kPollMs = timing::kWorkPaceMs;
+    static constexpr int kPollMs = kMariaPollMs;
     static constexpr int kStopCapMs = timing::kStopWithinMs;
 
 private:
@@ -149,40 +119,3 @@ private:
     const void* m_resultOwner = nullptr;   // the open result's, null for none
     std::function<void()> m_endResult;     // how its owner ends it
 };
-
-// One call of the library under way: waits for what it waits for and
-// continues it, a slice of time at a time, keeping the library's own timeout.
-// Its socket is kept non-blocking (mariaMakeNonBlocking). Over TLS a row may already be inside
-// the TLS layer, decrypted, while the socket has nothing more to read: a
-// read the call waits for is tried again at every pace, whatever the socket
-// says (a read tried too early waits on).
-class MariaWait {
-public:
-    MariaWait(st_mysql* connection, int status);
-    int status() const { return m_status; }
-    // Waits ms at most; continues the call when its socket is ready or its
-    // timeout is due.
-    void step(const MariaLink::Continue& cont, int ms);
-
-private:
-    void set(int status);
-
-    st_mysql* m_connection;
-    int m_status = 0;
-    qint64 m_timeoutAt = -1;
-    QElapsedTimer m_clock;
-};
-
-// Makes the connection's socket non-blocking, as soon as it has one: the
-// library reads and writes TLS through it as through a blocking socket
-// otherwise, and a call over TLS would then hold the window until the server
-// answers, never asking the WorkCheck.
-void mariaMakeNonBlocking(st_mysql* connection);
-
-// Lets a connection go at once, its call under way (status, cont) ended first.
-void mariaLetGo(st_mysql* connection, int status, const MariaLink::Continue& cont, st_mysql_res* result = nullptr);
-
-// Waits for the socket as status asks (MYSQL_WAIT_READ, _WRITE, _EXCEPT,
-// _TIMEOUT) for at most ms; gives the MYSQL_WAIT_... that came, 0 for none.
-// timeoutDue: the library's own timeout has passed.
-int mariaWaitSocket(int socket, int status, int ms, bool timeoutDue);

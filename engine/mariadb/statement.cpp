@@ -20,10 +20,10 @@ std::unique_ptr<Cursor> MariaStatement::execute()
         throw mariaFailure(2006, "HY000", QStringLiteral("The connection to the server was closed after a stop it did not answer"));
     ServerCall call(m_link->report());
     int failed = 0;
-    const MariaLink::Continue cont = [&](int ready) { return mysql_real_query_cont(&failed, connection, ready); };
+    const MariaContinue cont = [&](int ready) { return mysql_real_query_cont(&failed, connection, ready); };
     const int status = mysql_real_query_start(&failed, connection, m_text.constData(), m_text.size());
-    const MariaLink::Outcome outcome =
-        m_link->await(status, cont, WorkStage::Running, 0, MariaLink::OnStop::Kill);
+    const MariaWaitOutcome outcome =
+        m_link->await(status, cont, {OnStop::Cancel, WorkStage::Running});
     if (failed) {
         const int number = int(mysql_errno(connection));
         if (mariaConnectionLost(number))
@@ -59,9 +59,8 @@ std::unique_ptr<Cursor> MariaStatement::execute()
     cursor->readAll();
     while (mysql_more_results(connection)) {
         int nextFailed = 0;
-        const MariaLink::Continue next = [&](int ready) { return mysql_next_result_cont(&nextFailed, connection, ready); };
-        m_link->await(mysql_next_result_start(&nextFailed, connection), next, WorkStage::Running, 0,
-                      MariaLink::OnStop::Kill);
+        const MariaContinue next = [&](int ready) { return mysql_next_result_cont(&nextFailed, connection, ready); };
+        m_link->await(mysql_next_result_start(&nextFailed, connection), next, {OnStop::Cancel, WorkStage::Running});
         if (nextFailed)
             throw mariaError(connection);
         if (mysql_field_count(connection) > 0) {

@@ -51,9 +51,8 @@ char OdbcConnection::identifierQuote() const
 
 std::unique_ptr<Statement> OdbcConnection::prepare(const QByteArray& ansiText)
 {
-    const QString nul = nulCharacterPlace(ansiText);
-    if (!nul.isEmpty())
-        throw odbcRefusal(sqlstate::kUntranslatableCharacter, nulCharacterRefusal(nul), nulCharacterAdvice());
+    if (const auto refusal = nulCharacterRefusal(ansiText))
+        throw odbcRefusal(sqlstate::kUntranslatableCharacter, refusal->what, refusal->advice);
     // The driver's dialect is not known: the text is refused when any
     // dialect's reading finds a second statement in it.
     const QList<qsizetype> starts = statementStarts(ansiText, Dialect::unknown());

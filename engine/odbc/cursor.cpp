@@ -2,7 +2,7 @@
 
 #include "engine/odbc/error.h"
 #include "engine/odbc/link.h"
-#include "engine/odbc/text.h"
+#include "engine/odbc/utf16.h"
 #include "engine/threadfailure.h"
 
 #include <sqlext.h>
@@ -185,7 +185,7 @@ struct OdbcReading {
             ended = true;
             return false;
         }
-        if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
+        if (!SQL_SUCCEEDED(rc)) {
             failure = odbcDiagnostics(SQL_HANDLE_STMT, statement);
             failed = true;
             ended = true;
@@ -300,7 +300,7 @@ struct OdbcReading {
             char fixed[std::max<size_t>(sizeof(SQL_TIMESTAMP_STRUCT), kOdbcTimeTextBytes)] = {};
             SQLLEN indicator = 0;
             const SQLRETURN rc = SQLGetData(statement, number, type, fixed, sizeof fixed, &indicator);
-            if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
+            if (!SQL_SUCCEEDED(rc))
                 return false;
             if (column.reading == Reading::Time && indicator != SQL_NULL_DATA
                 && (indicator == SQL_NO_TOTAL || indicator >= SQLLEN(sizeof fixed)))
@@ -320,7 +320,7 @@ struct OdbcReading {
             const SQLRETURN rc = SQLGetData(statement, number, type, piece.data(), SQLLEN(piece.size()), &indicator);
             if (rc == SQL_NO_DATA)
                 break;   // the last piece was the end
-            if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
+            if (!SQL_SUCCEEDED(rc))
                 return false;
             if (indicator == SQL_NULL_DATA) {
                 sink.addNull();
@@ -517,14 +517,14 @@ void OdbcCursor::readUpTo(qint64 rows)
     ServerCall call(m_link->report());
     r.stop = false;
     RowSpool* spool = &m_spool;
-    OdbcLink::OnStop onStop;
-    onStop.now = [reading = m_reading] { reading->stop = true; };
-    onStop.late = [link = m_link.get(), reading = m_reading] {
+    OdbcLink::StopMeans means;
+    means.leave = [reading = m_reading] { reading->stop = true; };
+    means.cancel = [link = m_link.get(), reading = m_reading] {
         link->cancelOffThread([reading] { SQLCancel(reading->statement); });
     };
     const OdbcLink::Outcome outcome =
-        m_link->run([reading = m_reading, spool, rows] { reading->read(*spool, rows); }, WorkStage::Reading, onStop,
-                    &r.rows);
+        m_link->run([reading = m_reading, spool, rows] { reading->read(*spool, rows); },
+                    {OnStop::Leave, WorkStage::Reading}, means, &r.rows);
     if (outcome == OdbcLink::Outcome::LetGo) {
         // The call may still be inside the driver: what it shares is its
         // own until it ends, but the spool is the cursor's again, its rows

@@ -3,9 +3,10 @@
 #include "engine/odbc/connection.h"
 #include "engine/odbc/datasourcename.h"
 #include "engine/odbc/error.h"
+#include "engine/odbc/handles.h"
 #include "engine/odbc/library.h"
 #include "engine/odbc/link.h"
-#include "engine/odbc/text.h"
+#include "engine/odbc/utf16.h"
 #include "engine/odbc/wholenames.h"
 #include "engine/odbcini/datasources.h"
 #include "engine/sqlstate.h"
@@ -74,8 +75,7 @@ struct Attempt {
         }
         connected = true;
         if (const SQLHDBC whole = odbcWholeNamesConnection(environment, connection, name)) {
-            SQLDisconnect(connection);
-            SQLFreeHandle(SQL_HANDLE_DBC, connection);
+            odbcReleaseHandles(SQL_NULL_HENV, connection, true);
             connection = whole;
         }
         SQLWCHAR buffer[8] = {};
@@ -88,12 +88,7 @@ struct Attempt {
 
     void release()
     {
-        if (connected)
-            SQLDisconnect(connection);
-        if (connection)
-            SQLFreeHandle(SQL_HANDLE_DBC, connection);
-        if (environment)
-            SQLFreeHandle(SQL_HANDLE_ENV, environment);
+        odbcReleaseHandles(environment, connection, connected);
         connected = false;
         connection = SQL_NULL_HDBC;
         environment = SQL_NULL_HENV;
@@ -169,11 +164,10 @@ std::unique_ptr<OdbcConnection> OdbcEngine::connectSource(const QString& alias, 
         ServerCall call(&onServerCall);
         // No driver call stops a connect: once asked, the connect is let go
         // and ends on its own.
-        OdbcLink::OnStop onStop;
-        onStop.capMs = 0;
+        const StopPolicy letGo{OnStop::Leave, WorkStage::Connecting, 0, 0};
         OdbcLink::Outcome outcome = OdbcLink::Outcome::Ended;
         try {
-            outcome = link->run([attempt] { attempt->run(); }, WorkStage::Connecting, onStop);
+            outcome = link->run([attempt] { attempt->run(); }, letGo);
         } catch (...) {
             link->post([attempt] { attempt->release(); });   // the program's own failure there
             throw;

@@ -1,6 +1,6 @@
 #include "engine/odbc/error.h"
 
-#include "engine/odbc/text.h"
+#include "engine/odbc/utf16.h"
 #include "engine/sqlstate.h"
 
 #include <sqlext.h>
@@ -24,7 +24,7 @@ std::vector<OdbcDiagnostic> odbcDiagnostics(SQLSMALLINT handleType, SQLHANDLE ha
             rc = SQLGetDiagRecW(handleType, handle, i, state, &native, message.data(),
                                 SQLSMALLINT(message.size()), &length);
         }
-        if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
+        if (!SQL_SUCCEEDED(rc))
             break;
         const qsizetype shown = std::min<qsizetype>(length, qsizetype(message.size()) - 1);
         records.push_back({odbcString(state, 5), qint32(native), odbcString(message.data(), shown).trimmed()});

@@ -1,51 +1,17 @@
-// The driver manager's functions the program calls, each forwarding to the
-// library's own once it is loaded. The program links no libodbc, so a
-// function missing from this list is named by the linker.
+// The driver manager's functions the program calls (VELMORA_LIBRARY_FUNCTION).
 #include "engine/odbc/library.h"
-
-#include "engine/enginelibrary.h"
 
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
 
-namespace {
-
-// Never destroyed: a driver call left to end on its own thread may still
-// go through the table while the program's statics are torn down.
-EngineLibrary& library()
+EngineLibrary* OdbcDriverManager::make()
 {
-    static EngineLibrary* odbc = new EngineLibrary(QByteArrayLiteral("libodbc.so.2"));
-    return *odbc;
+    return new EngineLibrary(QByteArrayLiteral("libodbc.so.2"));
 }
 
-}  // namespace
-
-void odbclibrary::load()
-{
-    library().load();
-}
-
-bool odbclibrary::isLoaded()
-{
-    return library().isLoaded();
-}
-
-void odbclibrary::setFileName(const QByteArray& fileName)
-{
-    library().setFileName(fileName);
-}
-
-// Each function is put on the library's list as the program starts, so that
-// the library loads with all of them or not at all. The driver manager's
-// functions may be called from the engine's call threads once the window's
-// thread has loaded it.
-#define VELMORA_ODBC(name, parameters, arguments)                                                  \
-    static const std::size_t name##Index = library().addFunction(#name);                          \
-    SQLRETURN SQL_API name parameters                                                              \
-    {                                                                                              \
-        return reinterpret_cast<SQLRETURN(SQL_API*) parameters>(library().function(name##Index)) arguments; \
-    }
+#define VELMORA_ODBC(name, parameters, arguments) \
+    VELMORA_LIBRARY_FUNCTION(odbclibrary::table(), SQLRETURN SQL_API, name, parameters, arguments)
 
 extern "C" {
 

@@ -3,20 +3,16 @@
 // runs without it. It loads whole or not at all (EngineLibrary): a driver
 // manager that is missing, or short of a function the program calls, fails
 // the statement as an engine that cannot start, and the next statement
-// tries again.
+// tries again. Its functions may be called from the engine's call threads
+// once the window's thread has loaded it.
 #pragma once
 
-#include <QByteArray>
+#include "engine/enginelibrary.h"
 
-namespace odbclibrary {
+struct OdbcDriverManager {
+    static EngineLibrary* make();
+};
 
-// Loads the driver manager unless it is loaded; raises
-// EDBEngineError::StartFailure with code kEngineLibraryMissing when it cannot.
-void load();
-
-bool isLoaded();
-
-// The shared object asked for; only while it is not loaded (tests).
-void setFileName(const QByteArray& fileName);
-
-}  // namespace odbclibrary
+// load(), isLoaded() and, for tests, setFileName(): the program's one driver
+// manager.
+using odbclibrary = LibraryAtFirstUse<OdbcDriverManager>;

@@ -1,5 +1,7 @@
 #include "engine/odbc/link.h"
 
+#include "engine/odbc/handles.h"
+
 #include "engine/threadfailure.h"
 
 #include <QElapsedTimer>
@@ -122,14 +124,7 @@ OdbcLink::~OdbcLink()
     const SQLHDBC connection = this->connection;
     const bool connected = this->connected;
     try {
-        post([=] {
-            if (connected)
-                SQLDisconnect(connection);
-            if (connection)
-                SQLFreeHandle(SQL_HANDLE_DBC, connection);
-            if (environment)
-                SQLFreeHandle(SQL_HANDLE_ENV, environment);
-        });
+        post([=] { odbcReleaseHandles(environment, connection, connected); });
     } catch (...) {
         // No memory to give the job: the handles are left to the program's end.
     }
@@ -190,7 +185,8 @@ void OdbcLink::post(Job job)
     Q_ASSERT(invariantsHold());
 }
 
-OdbcLink::Outcome OdbcLink::run(Job job, WorkStage stage, const OnStop& onStop, const std::atomic<qint64>* rows)
+OdbcLink::Outcome OdbcLink::run(Job job, const StopPolicy& policy, const StopMeans& means,
+                                const std::atomic<qint64>* rows)
 {
     Q_ASSERT(invariantsHold());
     Q_ASSERT(state() == State::Ready);
@@ -233,20 +229,24 @@ OdbcLink::Outcome OdbcLink::run(Job job, WorkStage stage, const OnStop& onStop, 
             }
         }
         const qint64 read = rows ? rows->load(std::memory_order_relaxed) : 0;
-        if (sinceStop.isValid()) {
-            m_check.letPaint(stage, read);   // the stop is known, and being answered
+        if (sinceStop.isValid() || policy.onStop == OnStop::Unasked) {
+            m_check.letPaint(policy.stage, read);   // the stop is known, and being answered
+            if (!sinceStop.isValid())
+                continue;
         } else {
-            if (m_check.keepGoing(stage, read))
+            if (m_check.keepGoing(policy.stage, read))
                 continue;
             sinceStop.start();
-            if (onStop.now)
-                onStop.now();
+            if (policy.onStop == OnStop::Cancel && means.cancel)
+                means.cancel();
+            if (policy.onStop == OnStop::Leave && means.leave)
+                means.leave();
         }
-        if (!lateDone && onStop.late && sinceStop.elapsed() >= kStopGraceMs) {
+        if (!lateDone && policy.onStop == OnStop::Leave && means.cancel && sinceStop.elapsed() >= kStopGraceMs) {
             lateDone = true;
-            onStop.late();
+            means.cancel();
         }
-        if (sinceStop.elapsed() >= onStop.capMs) {
+        if (sinceStop.elapsed() >= policy.capMs) {
             m_lost = true;
             m_calling = false;
             Q_ASSERT(invariantsHold());

@@ -29,6 +29,7 @@
 #pragma once
 
 #include "engine/servercall.h"
+#include "engine/stoppolicy.h"
 #include "engine/workcheck.h"
 #include "core/timing.h"
 
@@ -69,11 +70,12 @@ public:
     State state() const;
     bool invariantsHold() const;
 
-    // What a stop asked during a call does.
-    struct OnStop {
-        Job now;            // at once, from the waiting thread (SQLCancel, a flag the call reads)
-        Job late;           // when the call goes on kStopGraceMs after the stop
-        int capMs = kStopCapMs;   // how long the call is awaited after the stop, then let go
+    // How the link stops the call it runs, from the waiting thread: cancel
+    // cancels it in the driver (SQLCancel, through cancelOffThread); leave
+    // asks it to end between two rows (a flag the call reads).
+    struct StopMeans {
+        Job cancel;
+        Job leave;
     };
 
     // How a call ended for the caller.
@@ -89,9 +91,14 @@ public:
     OdbcLink& operator=(const OdbcLink&) = delete;
 
     // Runs job on the link's thread and waits for it, asking the WorkCheck
-    // with stage and the rows that *rows counts (none without it). What the
-    // job failed with is raised here (raiseThreadFailure) when it ended.
-    Outcome run(Job job, WorkStage stage, const OnStop& onStop, const std::atomic<qint64>* rows = nullptr);
+    // with the policy's stage and the rows that *rows counts (none without
+    // it). A stop, as the policy says: Cancel cancels the call at once;
+    // Leave asks it to leave at once, and cancels it when it goes on
+    // kStopGraceMs; LetEnd lets it end. A call not ended the policy's cap
+    // after the stop is let go. What the job failed with is raised here
+    // (raiseThreadFailure) when it ended.
+    Outcome run(Job job, const StopPolicy& policy, const StopMeans& means = {},
+                const std::atomic<qint64>* rows = nullptr);
 
     // Gives job to the thread without waiting for it (freeing a statement).
     void post(Job job);
@@ -135,7 +142,7 @@ public:
     // driver after kStopGraceMs.
     static constexpr int kPollMs = timing::kWorkPaceMs;
     static constexpr int kStopCapMs = timing::kStopWithinMs;
-    static constexpr int kStopGraceMs = kStopCapMs / 2;
+    static constexpr int kStopGraceMs = timing::kFetchGraceMs;
 
     // Threads of links that are gone, whose driver had not returned from a
     // call when they went: each ends when its call returns. At most

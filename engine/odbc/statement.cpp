@@ -4,7 +4,7 @@
 #include "engine/odbc/cursor.h"
 #include "engine/odbc/error.h"
 #include "engine/odbc/link.h"
-#include "engine/odbc/text.h"
+#include "engine/odbc/utf16.h"
 
 #include <sqlext.h>
 #include <sqlucode.h>
@@ -32,7 +32,7 @@ struct Execution {
 
     void allocate(SQLHDBC connection)
     {
-        if (SQLAllocHandle(SQL_HANDLE_STMT, connection, &statement) != SQL_SUCCESS) {
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection, &statement))) {
             fail(SQL_HANDLE_DBC, connection, "SQLAllocHandle");
             statement = SQL_NULL_HSTMT;
             return;
@@ -46,12 +46,12 @@ struct Execution {
     void run()
     {
         const SQLRETURN rc = SQLExecDirectW(statement, text.data(), SQL_NTS);
-        if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO && rc != SQL_NO_DATA) {
+        if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
             fail(SQL_HANDLE_STMT, statement, "SQLExecDirectW");
             return;
         }
         SQLSMALLINT count = 0;
-        if (SQLNumResultCols(statement, &count) != SQL_SUCCESS && count == 0) {
+        if (!SQL_SUCCEEDED(SQLNumResultCols(statement, &count)) && count == 0) {
             fail(SQL_HANDLE_STMT, statement, "SQLNumResultCols");
             return;
         }
@@ -69,7 +69,7 @@ struct Execution {
                 described = SQLDescribeColW(statement, SQLUSMALLINT(i), name.data(), SQLSMALLINT(name.size()),
                                             &nameLength, &type, &size, &digits, &nullable);
             }
-            if (described != SQL_SUCCESS && described != SQL_SUCCESS_WITH_INFO) {
+            if (!SQL_SUCCEEDED(described)) {
                 fail(SQL_HANDLE_STMT, statement, "SQLDescribeColW");
                 return;
             }
@@ -110,7 +110,8 @@ std::unique_ptr<Cursor> OdbcStatement::execute()
     const SQLHDBC connection = m_link->connection;
     OdbcLink::Outcome allocated = OdbcLink::Outcome::Ended;
     try {
-        allocated = m_link->run([execution, connection] { execution->allocate(connection); }, WorkStage::Running, {});
+        allocated = m_link->run([execution, connection] { execution->allocate(connection); },
+                                {OnStop::LetEnd, WorkStage::Running});
     } catch (...) {
         if (execution->statement != SQL_NULL_HSTMT)
             m_link->post([statement = execution->statement] { SQLFreeHandle(SQL_HANDLE_STMT, statement); });
@@ -128,11 +129,11 @@ std::unique_ptr<Cursor> OdbcStatement::execute()
         freeStatement();
         throw EStopped(EDBEngineError::SqlStateCode("HY008"));
     }
-    OdbcLink::OnStop onStop;
-    onStop.now = [link = m_link.get(), statement] { link->cancelOffThread([statement] { SQLCancel(statement); }); };
+    OdbcLink::StopMeans means;
+    means.cancel = [link = m_link.get(), statement] { link->cancelOffThread([statement] { SQLCancel(statement); }); };
     OdbcLink::Outcome outcome = OdbcLink::Outcome::Ended;
     try {
-        outcome = m_link->run([execution] { execution->run(); }, WorkStage::Running, onStop);
+        outcome = m_link->run([execution] { execution->run(); }, {OnStop::Cancel, WorkStage::Running}, means);
     } catch (...) {
         freeStatement();   // the program's own failure there (out of memory)
         throw;

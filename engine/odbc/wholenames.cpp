@@ -1,6 +1,7 @@
 #include "engine/odbc/wholenames.h"
 
-#include "engine/odbc/text.h"
+#include "engine/odbc/handles.h"
+#include "engine/odbc/utf16.h"
 
 #include <sqlext.h>
 #include <sqlucode.h>
@@ -40,13 +41,11 @@ SQLHDBC odbcWholeNamesConnection(SQLHENV environment, SQLHDBC connected, const s
     // The data source's own settings come from odbc.ini as they do for a
     // connect by name; SQLite's driver takes no login.
     std::vector<SQLWCHAR> text = odbcWide(QStringLiteral("DSN=%1;LongNames=1").arg(source));
-    if (SQL_SUCCEEDED(SQLDriverConnectW(connection, nullptr, text.data(), SQLSMALLINT(text.size() - 1), nullptr, 0, nullptr,
-                                        SQL_DRIVER_NOPROMPT))) {
-        if (run(connection, QStringLiteral("PRAGMA full_column_names = 0"))
-            && run(connection, QStringLiteral("PRAGMA short_column_names = 1")))
-            return connection;
-        SQLDisconnect(connection);
-    }
-    SQLFreeHandle(SQL_HANDLE_DBC, connection);
+    const bool linked = SQL_SUCCEEDED(SQLDriverConnectW(connection, nullptr, text.data(), SQLSMALLINT(text.size() - 1),
+                                                       nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT));
+    if (linked && run(connection, QStringLiteral("PRAGMA full_column_names = 0"))
+        && run(connection, QStringLiteral("PRAGMA short_column_names = 1")))
+        return connection;
+    odbcReleaseHandles(SQL_NULL_HENV, connection, linked);
     return SQL_NULL_HDBC;
 }

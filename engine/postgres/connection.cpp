@@ -39,9 +39,8 @@ Dialect PgConnection::dialect(const QByteArray& ansiText)
 std::unique_ptr<Statement> PgConnection::prepare(const QByteArray& ansiText)
 {
     // libpq takes the text as a C string: what follows a NUL would never be sent.
-    const QString nul = nulCharacterPlace(ansiText);
-    if (!nul.isEmpty())
-        throw pgRefusal(sqlstate::kUntranslatableCharacter, nulCharacterRefusal(nul), nulCharacterAdvice());
+    if (const auto refusal = nulCharacterRefusal(ansiText))
+        throw pgRefusal(sqlstate::kUntranslatableCharacter, refusal->what, refusal->advice);
     const Dialect reading = dialect(ansiText);
     PgStatementText prepared;
     prepared.given = codepage::toUnicode(ansiText).toUtf8();

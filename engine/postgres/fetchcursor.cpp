@@ -36,7 +36,7 @@ PgFetchCursor::PgFetchCursor(std::shared_ptr<PgLink> link, QByteArray name, cons
                              qint64 workMemBytes)
     : m_link(std::move(link)), m_name(std::move(name)), m_columns(columns), m_moneyScale(moneyScale),
       m_transaction(transaction), m_rereading(rereading),
-      m_kept(rereading != Rereading::None),
+      m_byPlace(rereading != Rereading::None),
       m_batchBytes(std::clamp<qint64>(workMemBytes / kWorkMemShare, kMinBatchBytes, kBatchBytes))
 {
     for (const PgColumn& column : m_columns)
@@ -84,7 +84,7 @@ bool PgFetchCursor::invariantsHold() const
         // Closed unless the commit that closes it was stopped.
         return spoolInStep && (!m_total || *m_total == m_rowsTaken);
     case State::EndFound:
-        return m_kept && m_open && spoolInStep && m_rowsTaken <= *m_total && m_serverPlace <= *m_total;
+        return m_byPlace && m_open && spoolInStep && m_rowsTaken <= *m_total && m_serverPlace <= *m_total;
     case State::Reading:
         return m_open && spoolInStep;
     }
@@ -104,7 +104,7 @@ int PgFetchCursor::fetch(qint64 first, int count, std::vector<Row>& rows)
 qint64 PgFetchCursor::fetchLast(int count, std::vector<Row>& rows)
 {
     Q_ASSERT(invariantsHold());
-    if (m_kept && !m_ended && !m_total) {
+    if (m_byPlace && !m_ended && !m_total) {
         // A result that ends within one more batch is read whole, as any
         // other, and then holds nothing on the server; a stopped move
         // towards the end is taken up where it stopped.
@@ -124,7 +124,7 @@ qint64 PgFetchCursor::fetchLast(int count, std::vector<Row>& rows)
 // makes and keeps the rows of; a stop is given between two steps.
 void PgFetchCursor::findEnd()
 {
-    Q_ASSERT(m_kept && !m_inFlight);
+    Q_ASSERT(m_byPlace && !m_inFlight);
     while (!m_total) {
         if (m_failure)
             throw *m_failure;
@@ -238,13 +238,13 @@ void PgFetchCursor::StepPace::after(qint64 workUs, qint64 roundTripUs)
 int PgFetchCursor::readPlaced(qint64 first, qint64 count, std::vector<Row>& rows)
 {
     Q_ASSERT(m_total && first >= 0 && first + count <= *m_total);
-    const qint64 kept = std::clamp<qint64>(m_rowsTaken - first, 0, count);
-    const qint64 from = first + kept;
-    const qint64 rest = count - kept;
+    const qint64 spooled = std::clamp<qint64>(m_rowsTaken - first, 0, count);
+    const qint64 from = first + spooled;
+    const qint64 rest = count - spooled;
     const qint64 blockEnd = m_blockFirst + qint64(m_block.size());
     if (rest > 0 && from >= m_blockFirst && from + rest <= blockEnd) {
-        if (kept > 0)
-            m_spool.read(first, kept, rows);
+        if (spooled > 0)
+            m_spool.read(first, spooled, rows);
         rows.insert(rows.end(), m_block.begin() + (from - m_blockFirst), m_block.begin() + (from + rest - m_blockFirst));
         return int(count);
     }
@@ -306,8 +306,8 @@ int PgFetchCursor::readPlaced(qint64 first, qint64 count, std::vector<Row>& rows
                 placed.push_back(pgRow(result, r, m_columns, m_moneyScale));
         }
     }
-    if (kept > 0)
-        m_spool.read(first, kept, rows);
+    if (spooled > 0)
+        m_spool.read(first, spooled, rows);
     std::move(placed.begin(), placed.end(), std::back_inserter(rows));
     return int(count);
 }
@@ -388,7 +388,7 @@ void PgFetchCursor::takeFetch()
 {
     m_link->setNextCommandOwner(nullptr);
     try {
-        m_link->takeRows([this](const PGresult* row) { keepRow(row); }, m_rowsTaken - m_got);
+        m_link->takeRows([this](const PGresult* row) { spoolRow(row); }, m_rowsTaken - m_got);
     } catch (const EStopped& stopped) {
         if (m_link->pending()) {
             m_link->setNextCommandOwner([this] { endFetchQuietly(true); });
@@ -420,20 +420,20 @@ void PgFetchCursor::endFetch()
     }
 }
 
-// Ends the FETCH a stop left under way without asking anyone, keeping its
-// rows when the result goes on (keepRows). When the server does not let it
+// Ends the FETCH a stop left under way without asking anyone, spooling its
+// rows when the result goes on (spoolRows). When the server does not let it
 // end well, the result fails from here on and its own transaction, aborted,
 // is rolled back at once, so that the connection's next command does not
 // land in it.
-void PgFetchCursor::endFetchQuietly(bool keepRows)
+void PgFetchCursor::endFetchQuietly(bool spoolRows)
 {
     if (!m_inFlight)
         return;
     m_link->setNextCommandOwner(nullptr);
-    PgRowSink keep;
-    if (keepRows)
-        keep = [this](const PGresult* row) { keepRow(row); };
-    if (!m_link->endQuietly(keep)) {
+    PgRowSink toSpool;
+    if (spoolRows)
+        toSpool = [this](const PGresult* row) { spoolRow(row); };
+    if (!m_link->endQuietly(toSpool)) {
         m_inFlight = false;
         m_failure = pgStoppedByDriver();
         if (m_open && m_transaction.own()) {
@@ -446,10 +446,10 @@ void PgFetchCursor::endFetchQuietly(bool keepRows)
     if (m_mismatch)
         m_failure = *m_mismatch;
     m_ended = m_got < m_asked;
-    m_spoolFailure.reset();   // the next read writes the kept rows again
+    m_spoolFailure.reset();   // the next read writes the rows taken again
 }
 
-void PgFetchCursor::keepRow(const PGresult* row)
+void PgFetchCursor::spoolRow(const PGresult* row)
 {
     if (!m_mismatch && !pgRowsFit(row, m_columns))
         m_mismatch = pgRowsMismatch(row, m_columns);
@@ -461,7 +461,7 @@ void PgFetchCursor::keepRow(const PGresult* row)
     try {
         spoolPgRow(m_spool, row, 0, m_columns, m_moneyScale);
     } catch (const EDatabaseError& e) {
-        // The row is kept all the same (RowSpool::endRow), and so are the
+        // The row is in the spool all the same (RowSpool::endRow), and so are the
         // rest of the batch's: the next attempt writes them.
         if (!m_spoolFailure)
             m_spoolFailure = e;

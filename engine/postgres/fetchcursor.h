@@ -1,5 +1,5 @@
-// The rows of a query, read forward through a cursor on the server and kept
-// in a RowSpool, from which any row is read again.
+// The rows of a query, read forward through a cursor on the server and
+// written to a RowSpool, from which any row is read again.
 //
 // Where the server can give any row again by its place (rereading()), the
 // last rows are reached without sending the ones before: the cursor moves to
@@ -20,6 +20,7 @@
 // spool or from the server.
 #pragma once
 
+#include "core/timing.h"
 #include "engine/engineerror.h"
 #include "engine/postgres/columns.h"
 #include "engine/postgres/link.h"
@@ -41,7 +42,7 @@
 // end holds nothing on the server (no snapshot, no locks) while it is browsed.
 // Without a result the server gives again (rereading() None), fetchLast
 // reads the rest of the result: going back to any row afterwards needs the
-// server no more. With one (Kept or Remade, "kept" below), fetchLast reads
+// server no more. With one (Kept or Remade, "by place" below), fetchLast reads
 // one batch more and, when the result goes on, moves the server's cursor to
 // the end: the rows from the spool's end on stay on the server (so does the
 // cursor, and the transaction it began) until the result is closed.
@@ -51,7 +52,7 @@
 //            FETCH stopped between rows          next read, or the link's next command
 //   Reading -----------------------------> RowsUnderWay ----------------------------> Reading
 //     |  \                                      |                                     or Ended
-//     |   \ kept: moved to the end              | last row taken
+//     |   \ by place: moved to the end          | last row taken
 //     |    `-------------------------> EndFound  v
 //     |                                  |     Ended (cursor closed, its transaction committed)
 //     `---- last row taken ----> Ended   `-- the spool reaches the end --> Ended
@@ -63,7 +64,7 @@ public:
     enum class State {
         Reading,        // the server's cursor is open and has rows to give
         RowsUnderWay,   // a FETCH a stop left under way: its rest comes first
-        EndFound,       // kept: the cursor stands at the end; rows past the spool are read by their place
+        EndFound,       // by place: the cursor stands at the end; rows past the spool are read by their place
         Ended,          // every row is in the spool
         Failed,         // the server's cursor failed: every read from it reports that again
     };
@@ -98,7 +99,7 @@ public:
     qint64 bytesHeld() const override;
 
     // One FETCH asks for about this many bytes of rows at most (judged by the
-    // rows kept so far), so that the rows a full disk leaves in the spool's
+    // rows spooled so far), so that the rows a full disk leaves in the spool's
     // memory stay few; the server sends them as it makes them (libpq's
     // single-row mode), while the program keeps the ones before. The server
     // holds a FETCH's rows whole before it sends them, in a temporary file
@@ -123,8 +124,8 @@ public:
     // a network each round trip then carries at least as much of the
     // server's work as it costs, and a step stays short of the stop's half
     // second however slow the link.
-    static constexpr qint64 kQuickStepMs = 25;
-    static constexpr qint64 kLongestGoalMs = 60;
+    static constexpr qint64 kQuickStepMs = timing::kMoveStepQuickestMs;
+    static constexpr qint64 kLongestGoalMs = timing::kMoveStepLongestMs;
     static constexpr qint64 kSlowShare = 4;
     static constexpr qint64 kMaxMoveRows = 1 << 22;
     static constexpr qint64 kPaceGrowth = 4;
@@ -142,8 +143,8 @@ private:
     void fetchBatch(qint64 count);
     void takeFetch();
     void endFetch();
-    void endFetchQuietly(bool keepRows);
-    void keepRow(const PGresult* row);
+    void endFetchQuietly(bool spoolRows);
+    void spoolRow(const PGresult* row);
     void finish();
     bool pastSpool() const { return m_total && m_rowsTaken < *m_total; }
     void findEnd();
@@ -167,12 +168,12 @@ private:
     qint64 m_moneyScale;
     PgCursorTransaction m_transaction;
     Rereading m_rereading;
-    bool m_kept;   // rereading is not None
+    bool m_byPlace;   // rereading is not None: rows past the spool are read by their place
     qint64 m_batchBytes;
     bool m_open = true;       // the server's cursor (and the transaction it began) is open
     bool m_ended = false;     // the server has given its last row
     qint64 m_rowsTaken = 0;   // rows the server has given, all in the spool
-    // With a kept result: the place of the row the server's next FETCH
+    // With a result read by place: the place of the row the server's next FETCH
     // FORWARD gives (rows before the cursor), the number of rows once a move
     // has passed the end, the rows sent by their place, and the pace of the
     // three kinds of move: towards the end (making rows), forward and back

@@ -70,7 +70,7 @@ PgResult PgLink::command(const Sender& sender, const PgRowSink& onRow, Asks asks
 {
     const WorkStage stage = asks == Asks::Answer && m_pooled ? WorkStage::AwaitingServer : WorkStage::Running;
     send(sender, bool(onRow), stage, 0);
-    return take(onRow, 0, OnStop::Cancel, nullptr, stage);
+    return take(onRow, {OnStop::Cancel, stage});
 }
 
 void PgLink::sendRows(const Sender& sender, qint64 rowsBefore)
@@ -81,7 +81,7 @@ void PgLink::sendRows(const Sender& sender, qint64 rowsBefore)
 PgResult PgLink::takeRows(const PgRowSink& onRow, qint64 rowsBefore)
 {
     Q_ASSERT(m_taking);
-    return take(onRow, rowsBefore, OnStop::LeaveRows);
+    return take(onRow, {OnStop::Leave, WorkStage::Running, rowsBefore});
 }
 
 void PgLink::sendStep(const QByteArray& sql, qint64 rowsBefore)
@@ -94,7 +94,7 @@ PgLink::Step PgLink::takeStep(qint64 rowsBefore)
 {
     Q_ASSERT(m_taking);
     Step step;
-    step.result = take({}, rowsBefore, OnStop::LetEnd, &step.stopAsked);
+    step.result = take({}, {OnStop::LetEnd, WorkStage::Reading, rowsBefore, kStopCapMs}, &step.stopAsked);
     if (!step.result)
         throw pgError(nullptr, m_connection);
     return step;
@@ -116,8 +116,8 @@ PgLink::WaitEnd PgLink::wait(Until until, const WaitPolicy& policy, const PgRowS
             rest = std::min(rest, policy.capMs - now);
         if (rest <= 0)
             return WaitEnd::OutOfTime;
-        const qint64 rows = policy.rowsBefore + (m_taking ? m_taking->rows() : 0);
-        if (!policy.heedStop) {
+        const qint64 rows = policy.stop.rows + (m_taking ? m_taking->rows() : 0);
+        if (policy.stop.onStop == OnStop::Unasked) {
             m_check.letPaint(stageOf(policy, rows), rows);
             if (m_check.letGo())
                 return WaitEnd::OutOfTime;
@@ -162,7 +162,7 @@ bool PgLink::awaitEvent(Until until, int ms)
 WorkStage PgLink::stageOf(const WaitPolicy& policy, qint64 rows) const
 {
     const bool rowsFlow = rows > 0 && m_taking && !m_taking->failure();
-    return policy.readingOnceRowsFlow && rowsFlow ? WorkStage::Reading : policy.stage;
+    return policy.stop.onStop == OnStop::Leave && rowsFlow ? WorkStage::Reading : policy.stop.stage;
 }
 
 void PgLink::send(const Sender& sender, bool singleRow, WorkStage stage, qint64 rows)
@@ -192,17 +192,16 @@ void PgLink::send(const Sender& sender, bool singleRow, WorkStage stage, qint64 
     Q_ASSERT(invariantsHold());
 }
 
-PgResult PgLink::take(const PgRowSink& onRow, qint64 rowsBefore, OnStop onStop, bool* stopAsked, WorkStage stage)
+PgResult PgLink::take(const PgRowSink& onRow, const StopPolicy& stop, bool* stopAsked)
 {
-    WaitPolicy policy = WaitPolicy::heeding(onStop == OnStop::LetEnd ? WorkStage::Reading : stage, rowsBefore);
-    policy.readingOnceRowsFlow = onStop == OnStop::LeaveRows;
+    const WaitPolicy policy{stop};
     if (wait(Until::Answered, policy, onRow) == WaitEnd::Stopped) {
-        const qint64 rows = rowsBefore + m_taking->rows();
-        if (onStop == OnStop::LeaveRows && stageOf(policy, rows) == WorkStage::Reading)
+        const qint64 rows = stop.rows + m_taking->rows();
+        if (stop.onStop == OnStop::Leave && stageOf(policy, rows) == WorkStage::Reading)
             throw EStopped(pgSqlStateCode(sqlstate::kQueryCanceled));   // the rest stays under way
-        if (onStop == OnStop::LetEnd) {
+        if (stop.onStop == OnStop::LetEnd) {
             *stopAsked = true;
-            if (wait(Until::Answered, WaitPolicy::afterStop(kStopCapMs, kStopCapMs), onRow) != WaitEnd::Reached)
+            if (wait(Until::Answered, WaitPolicy::afterStop(stop.capMs, stop.capMs), onRow) != WaitEnd::Reached)
                 return stopCommand(onRow);
         } else {
             return stopCommand(onRow);

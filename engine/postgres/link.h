@@ -32,6 +32,7 @@
 #include "engine/postgres/encoding.h"
 #include "engine/postgres/results.h"
 #include "core/timing.h"
+#include "engine/stoppolicy.h"
 #include "engine/workcheck.h"
 
 #include <QByteArray>
@@ -159,9 +160,9 @@ public:
     // something at least every kStopGraceMs, up to kStopCapMs; a server
     // silent that long loses the connection. A cancel request sent is awaited
     // kStopCapMs before the next command, kQuietMs before one for cleaning up.
-    static constexpr int kStopGraceMs = 150;
+    static constexpr int kStopGraceMs = timing::kStopSilenceMs;
     static constexpr int kStopCapMs = timing::kStopWithinMs;
-    static constexpr int kQuietMs = 250;
+    static constexpr int kQuietMs = timing::kCancelBeforeCleanupMs;
 
     // The link's state is one of those drawn above.
     bool invariantsHold() const;
@@ -170,22 +171,23 @@ private:
     // What a wait waits for: libpq's output sent, the command's last result
     // taken (rows to the wait's onRow), the cancel request taken.
     enum class Until { Sent, Answered, CancelTaken };
-    // How a wait treats a stop and time. While a stop is heeded, the wait
-    // asks the WorkCheck and ends when it says stop; otherwise it only lets
-    // the window paint. silentMs: the longest the server may send nothing;
-    // capMs: the longest the wait lasts (0: no limit). The stage told is
-    // Reading once rows have come when readingOnceRowsFlow.
+    // How a wait treats a stop and time. stop: the caller's policy; while
+    // the stop is asked (not Unasked), the wait asks the WorkCheck and ends
+    // when it says stop; otherwise it only lets the window paint. The stage
+    // told is Reading once rows have come when the stop leaves the rows
+    // (Leave). silentMs: the longest the server may send nothing; capMs:
+    // the longest the wait lasts (0: no limit).
     struct WaitPolicy {
-        bool heedStop = true;
+        StopPolicy stop;
         int silentMs = 0;
         int capMs = 0;
-        WorkStage stage = WorkStage::Running;
-        qint64 rowsBefore = 0;
-        bool readingOnceRowsFlow = false;
 
-        static WaitPolicy heeding(WorkStage stage, qint64 rowsBefore = 0) { return {true, 0, 0, stage, rowsBefore}; }
+        static WaitPolicy heeding(WorkStage stage, qint64 rowsBefore = 0)
+        {
+            return {{OnStop::Cancel, stage, rowsBefore}};
+        }
         // A stop has been asked: the server is given so long to answer.
-        static WaitPolicy afterStop(int silentMs, int capMs) { return {false, silentMs, capMs}; }
+        static WaitPolicy afterStop(int silentMs, int capMs) { return {{OnStop::Unasked}, silentMs, capMs}; }
         static WaitPolicy stopGrace() { return afterStop(kStopGraceMs, kStopCapMs); }
     };
     enum class WaitEnd { Reached, Stopped, OutOfTime };
@@ -196,13 +198,11 @@ private:
 
     void send(const Sender& sender, bool singleRow, WorkStage stage, qint64 rows);
     void awaitCancelTaken(int ms);
-    // What a stop asked while a command's results are awaited does: cancel
-    // the command; leave its rest under way once rows flow (stopping between
-    // two rows); or let it end, for kStopCapMs at most, before cancelling it,
-    // telling the stop through stopAsked.
-    enum class OnStop { Cancel, LeaveRows, LetEnd };
-    PgResult take(const PgRowSink& onRow, qint64 rowsBefore, OnStop onStop, bool* stopAsked = nullptr,
-                  WorkStage stage = WorkStage::Running);
+    // Takes the command's results as stop says: a stop cancels the command
+    // (Cancel); leaves its rest under way once rows flow, stopping between
+    // two rows (Leave); or lets it end, for the stop's cap at most, before
+    // cancelling it, telling the stop through stopAsked (LetEnd).
+    PgResult take(const PgRowSink& onRow, const StopPolicy& stop, bool* stopAsked = nullptr);
     PgResult stopCommand(const PgRowSink& onRow);
     enum class Settled { Taken, LetGo, OutOfTime };
     Settled settleCancel();

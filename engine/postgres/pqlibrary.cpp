@@ -1,54 +1,15 @@
-// The libpq functions the program calls, each forwarding to the library's own
-// once it is loaded. The program links no libpq, so a function missing from
-// this list is named by the linker.
+// The libpq functions the program calls (VELMORA_LIBRARY_FUNCTION).
 #include "engine/postgres/pqlibrary.h"
-
-#include "engine/enginelibrary.h"
 
 #include <libpq-fe.h>
 
-namespace {
-
-// Never destroyed: a cancel request left to end on its own thread (a pooler
-// that holds the request, a server that does not take it) may still go
-// through the table while the program's statics are torn down.
-EngineLibrary& library()
+EngineLibrary* Libpq::make()
 {
-    static EngineLibrary* pq = new EngineLibrary(QByteArrayLiteral("libpq.so.5"));
-    return *pq;
+    return new EngineLibrary(QByteArrayLiteral("libpq.so.5"));
 }
 
-}  // namespace
-
-void pqlibrary::load()
-{
-    library().load();
-}
-
-void* pqlibrary::symbol(const char* name)
-{
-    return library().function(name);
-}
-
-bool pqlibrary::isLoaded()
-{
-    return library().isLoaded();
-}
-
-void pqlibrary::setFileName(const QByteArray& fileName)
-{
-    library().setFileName(fileName);
-}
-
-// Each function is put on the library's list as the program starts, so that
-// the library loads with all of them or not at all, and looks its address up
-// in the loaded library at each call.
-#define VELMORA_PQ(result, name, parameters, arguments)                                          \
-    static const std::size_t name##Index = library().addFunction(#name);                        \
-    result name parameters                                                                       \
-    {                                                                                            \
-        return reinterpret_cast<result(*) parameters>(library().function(name##Index)) arguments; \
-    }
+#define VELMORA_PQ(result, name, parameters, arguments) \
+    VELMORA_LIBRARY_FUNCTION(pqlibrary::table(), result, name, parameters, arguments)
 
 extern "C" {
 

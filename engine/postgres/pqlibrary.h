@@ -6,21 +6,12 @@
 // an engine that cannot start, and the next statement tries again.
 #pragma once
 
-#include <QByteArray>
+#include "engine/enginelibrary.h"
 
-namespace pqlibrary {
+struct Libpq {
+    static EngineLibrary* make();
+};
 
-// Loads libpq unless it is loaded; raises EDBEngineError::StartFailure with
-// code kEngineLibraryMissing when it cannot, leaving nothing loaded.
-void load();
-
-// The address of a libpq function the program calls, loading the library
-// first; raises as load does.
-void* symbol(const char* name);
-
-bool isLoaded();
-
-// The shared object asked for; only while it is not loaded (tests).
-void setFileName(const QByteArray& fileName);
-
-}  // namespace pqlibrary
+// load(), isLoaded(), symbol(name) and, for tests, setFileName(): the
+// program's one libpq.
+using pqlibrary = LibraryAtFirstUse<Libpq>;

@@ -20,8 +20,8 @@ bool pgRowsFit(const PGresult* result, const std::vector<PgColumn>& columns);
 EDBEngineError pgRowsMismatch(const PGresult* result, const std::vector<PgColumn>& columns);
 
 // Puts row `row` of a result into the spool, each value as pgValue reads it:
-// the one way a server's row is kept, for every PostgreSQL cursor. Raises the
-// spool's failure as RowSpool::endRow does (the row is then kept).
+// the one way a server's row is spooled, for every PostgreSQL cursor. Raises the
+// spool's failure as RowSpool::endRow does (the row is then in the spool all the same).
 void spoolPgRow(RowSpool& spool, const PGresult* result, int row, const std::vector<PgColumn>& columns,
                 qint64 moneyScale);
 

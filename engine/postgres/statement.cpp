@@ -157,14 +157,14 @@ std::unique_ptr<Cursor> PgStatement::declareCursor()
         transaction = PgCursorTransaction::held();
     const QByteArray undo = transaction.undo();
     const QByteArray name = m_link->nextCursorName();
-    bool kept = QByteArray(PQgetvalue(opened.get(), 0, 0)) == "-1";
+    bool byPlace = QByteArray(PQgetvalue(opened.get(), 0, 0)) == "-1";
     bool remade = false;
     try {
         if (transaction.isHeld()) {
             // The commit makes every row and keeps it for the cursor.
-            kept = true;
+            byPlace = true;
             m_link->exec("DECLARE " + name + " INSENSITIVE SCROLL CURSOR WITH HOLD FOR " + query);
-        } else if (kept) {
+        } else if (byPlace) {
             // The probe's savepoint is rolled back by the next command.
             remade = remakesItsRows(query);
             if (remade) {
@@ -172,10 +172,10 @@ std::unique_ptr<Cursor> PgStatement::declareCursor()
                 // them again: the cursor goes over the query itself.
                 m_link->exec(kProbeEnd + ("DECLARE " + name + " INSENSITIVE SCROLL CURSOR FOR " + query));
             } else if (!declareKept(name, query, transaction, kProbeEnd)) {
-                kept = false;
+                byPlace = false;
             }
         }
-        if (!kept)
+        if (!byPlace)
             m_link->exec("DECLARE " + name + " INSENSITIVE NO SCROLL CURSOR FOR " + query);
         const PgResult locking = m_link->exec(kLockingClauseAsked);
         if (QByteArray(PQgetvalue(locking.get(), 0, 0)) == "t") {
@@ -190,7 +190,7 @@ std::unique_ptr<Cursor> PgStatement::declareCursor()
     }
     if (!transaction.keep().isEmpty())
         m_link->exec(transaction.keep());
-    const PgFetchCursor::Rereading rereading = !kept ? PgFetchCursor::Rereading::None
+    const PgFetchCursor::Rereading rereading = !byPlace ? PgFetchCursor::Rereading::None
                                                : remade ? PgFetchCursor::Rereading::Remade
                                                         : PgFetchCursor::Rereading::Kept;
     return std::make_unique<PgFetchCursor>(m_link, name, m_columns, m_moneyScale, transaction, rereading, workMem);

@@ -49,9 +49,8 @@ SqliteConnection::~SqliteConnection()
 
 std::unique_ptr<Statement> SqliteConnection::prepare(const QByteArray& ansiText)
 {
-    const QString nul = nulCharacterPlace(ansiText);
-    if (!nul.isEmpty())
-        throw sqliteRefusal(nulCharacterRefusal(nul), nulCharacterAdvice());
+    if (const auto refusal = nulCharacterRefusal(ansiText))
+        throw sqliteRefusal(refusal->what, refusal->advice);
     const QByteArray text = codepage::toUnicode(ansiText).toUtf8();
     const char* tail = nullptr;
     m_watch->begin(WorkStage::Running, 0);

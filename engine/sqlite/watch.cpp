@@ -4,12 +4,6 @@
 
 #include <sqlite3.h>
 
-namespace {
-
-constexpr int kBusySleepMs = 10;
-
-}  // namespace
-
 SqliteWatch::SqliteWatch(sqlite3* db, WorkCheck& check) : m_db(db), m_check(check)
 {
     sqlite3_progress_handler(m_db, kStepsPerCheck, onProgress, this);
@@ -55,9 +49,9 @@ int SqliteWatch::onProgress(void* watch)
 int SqliteWatch::onBusy(void* watch, int attempts)
 {
     auto& self = *static_cast<SqliteWatch*>(watch);
-    if (qint64(attempts) * kBusySleepMs >= kBusyTimeoutMs || !self.keepGoing())
+    if (qint64(attempts) * timing::kLockRetryMs >= kBusyTimeoutMs || !self.keepGoing())
         return 0;
-    sqlite3_sleep(kBusySleepMs);
+    sqlite3_sleep(timing::kLockRetryMs);
     return 1;
 }
 

@@ -7,6 +7,7 @@
 // than kRowGraceMs to make.
 #pragma once
 
+#include "core/timing.h"
 #include "engine/engineerror.h"
 #include "engine/workcheck.h"
 
@@ -40,10 +41,10 @@ public:
     [[noreturn]] void raise(int rc) const;
 
     static constexpr int kStepsPerCheck = 1000;
-    static constexpr int kRowGraceMs = 100;
+    static constexpr int kRowGraceMs = timing::kRowGraceMs;
     // How long a statement waits for a database that another connection has
     // locked before it fails with SQLite's "database is locked".
-    static constexpr int kBusyTimeoutMs = 3000;
+    static constexpr int kBusyTimeoutMs = timing::kLockWaitMs;
 
 private:
     static int onProgress(void* watch);

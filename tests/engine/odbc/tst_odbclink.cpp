@@ -113,14 +113,14 @@ void tst_odbclink::jobFailureReachesTheCaller()
     ScriptedCheck check;
     OdbcLink link(QStringLiteral("alias"), nullptr, check);
     try {
-        link.run(fail, WorkStage::Running, {});
+        link.run(fail, {});
         QFAIL("no failure");
     } catch (const EDBEngineError& e) {
         QVERIFY2(e.Message().startsWith(message), qPrintable(e.Message()));
     }
     // The thread goes on with the next job.
     bool ran = false;
-    QCOMPARE(link.run([&ran] { ran = true; }, WorkStage::Running, {}), OdbcLink::Outcome::Ended);
+    QCOMPARE(link.run([&ran] { ran = true; }, {}), OdbcLink::Outcome::Ended);
     QVERIFY(ran);
     QVERIFY(link.usable());
 }
@@ -131,7 +131,7 @@ void tst_odbclink::postedFailureIsDropped()
     OdbcLink link(QStringLiteral("alias"), nullptr, check);
     link.post([] { throw std::bad_alloc(); });
     bool ran = false;
-    QCOMPARE(link.run([&ran] { ran = true; }, WorkStage::Running, {}), OdbcLink::Outcome::Ended);
+    QCOMPARE(link.run([&ran] { ran = true; }, {}), OdbcLink::Outcome::Ended);
     QVERIFY(ran);
 }
 
@@ -155,9 +155,8 @@ void tst_odbclink::callLetGoEndsWhenItReturns()
     auto gate = std::make_shared<Gate>();
     auto link = std::make_unique<OdbcLink>(QStringLiteral("alias"), nullptr, check);
     check.stopAtAsk(1);
-    OdbcLink::OnStop onStop;
-    onStop.capMs = 0;
-    QCOMPARE(link->run([gate] { gate->pass(); }, WorkStage::Connecting, onStop), OdbcLink::Outcome::LetGo);
+    const StopPolicy letGo{OnStop::Leave, WorkStage::Connecting, 0, 0};
+    QCOMPARE(link->run([gate] { gate->pass(); }, letGo), OdbcLink::Outcome::LetGo);
     QVERIFY(!link->usable());
     const int before = OdbcLink::lettingGo();
     link.reset();   // at once: the call is the driver's
@@ -178,10 +177,9 @@ void tst_odbclink::threadLeftAloneCallsNothingOnceTheProgramEnds()
         ScriptedCheck check;
         auto link = std::make_unique<OdbcLink>(QStringLiteral("alias"), nullptr, check);
         check.stopAtAsk(1);
-        OdbcLink::OnStop onStop;
-        onStop.capMs = 0;
+        const StopPolicy letGo{OnStop::Leave, WorkStage::Connecting, 0, 0};
         auto gate = g_exitWatch.gate;
-        link->run([gate] { gate->pass(); }, WorkStage::Connecting, onStop);
+        link->run([gate] { gate->pass(); }, letGo);
         link->post([ran = g_exitWatch.ran] { *ran = true; });
         link.reset();
         g_exitWatch.answer = channel[1];

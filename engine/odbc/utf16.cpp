@@ -1,4 +1,4 @@
-#include "engine/odbc/text.h"
+#include "engine/odbc/utf16.h"
 
 std::vector<SQLWCHAR> odbcWide(const QString& text)
 {
