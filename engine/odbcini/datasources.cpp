@@ -12,13 +12,13 @@ namespace {
 
 using GetProfileString = decltype(&SQLGetPrivateProfileString);
 
-EngineLibrary& library()
-{
-    static EngineLibrary installer(QByteArrayLiteral("libodbcinst.so.2"));
-    return installer;
-}
+// unixODBC's installer library, loaded as the server libraries are.
+struct OdbcInstaller {
+    static EngineLibrary* make() { return new EngineLibrary(QByteArrayLiteral("libodbcinst.so.2")); }
+};
+using installer = LibraryAtFirstUse<OdbcInstaller>;
 
-const std::size_t kGetProfileString = library().addFunction("SQLGetPrivateProfileString");
+const std::size_t kGetProfileString = installer::table().addFunction("SQLGetPrivateProfileString");
 
 // The longest name or value unixODBC keeps (INI_MAX_LINE of odbcinstext.h).
 constexpr std::size_t kLongestName = 1000;
@@ -31,7 +31,7 @@ QByteArray profileString(const char* section, const char* key, const char* file)
 {
     GetProfileString get = nullptr;
     try {
-        get = reinterpret_cast<GetProfileString>(library().function(kGetProfileString));
+        get = reinterpret_cast<GetProfileString>(installer::table().function(kGetProfileString));
     } catch (const EDBEngineError&) {
         return {};   // no unixODBC: no data sources
     }
@@ -98,5 +98,5 @@ odbcini::Driver odbcini::driver(const QString& source)
 
 void odbcini::setFileName(const QByteArray& fileName)
 {
-    library().setFileName(fileName);
+    installer::setFileName(fileName);
 }
