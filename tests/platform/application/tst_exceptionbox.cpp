@@ -2,6 +2,7 @@
 // leaves alone.
 #include "platform/application/dispatch.h"
 #include "platform/dialogs/messagebox.h"
+#include "tests/support/faults/childprocess.h"
 #include "tests/support/faults/memorylimit.h"
 #include "tests/testapplication.h"
 
@@ -10,11 +11,10 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTimer>
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -168,19 +168,19 @@ private slots:
     {
         if (!kMemoryLimitsMeaningful)
             QSKIP(kNoMemoryLimits);
-        int pipeEnds[2];
-        QCOMPARE(::pipe(pipeEnds), 0);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::close(pipeEnds[0]);
+        const QString shown = RunInChild([] {
             SetMessageBoxInterceptor({});
-            // Made before memory runs out: the box, once up, is read and closed.
+            // Made before memory runs out: the box, once up, is read into
+            // room set aside and closed.
+            char texts[256] = {};
+            std::size_t used = 0;
             QTimer closer;
             QObject::connect(&closer, &QTimer::timeout, [&] {
                 if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                     const QByteArray text = box->text().toUtf8();
-                    if (::write(pipeEnds[1], text.constData(), size_t(text.size())) < 0)
-                        ::_exit(3);
+                    const std::size_t size = std::min(std::size_t(text.size()), sizeof texts - 1 - used);
+                    std::memcpy(texts + used, text.constData(), size);
+                    used += size;
                     box->done(QMessageBox::Ok);
                 }
             });
@@ -193,27 +193,22 @@ private slots:
             // holding no fonts, for every program on the machine.
             QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("Out of memory."));
             (void)QFontDatabase::families();
-            MemoryLimit limit(64);
-            std::vector<void*> taken = takeAllMemory();
-            try {
-                Dispatch([] { throw std::bad_alloc(); });
-                Dispatch([&] { throw engineFailure; });
-            } catch (...) {
-                ::_exit(2);   // the program would have ended here
+            bool escaped = false;
+            {
+                MemoryLimit limit(64);
+                std::vector<void*> taken = takeAllMemory();
+                try {
+                    Dispatch([] { throw std::bad_alloc(); });
+                    Dispatch([&] { throw engineFailure; });
+                } catch (...) {
+                    escaped = true;   // the program would have ended here
+                }
+                for (void* block : taken)
+                    std::free(block);
             }
-            ::_exit(0);
-        }
-        ::close(pipeEnds[1]);
-        QByteArray shown;
-        char buffer[256];
-        for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-            shown.append(buffer, got);
-        ::close(pipeEnds[0]);
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0,
-                 qPrintable(QStringLiteral("the child ended with status %1, having shown \"%2\"").arg(status).arg(QString::fromUtf8(shown))));
-        QCOMPARE(QString::fromUtf8(shown), QStringLiteral("Out of memory.Out of memory."));
+            return escaped ? QStringLiteral("a failure escaped the dispatch") : QString::fromUtf8(texts, qsizetype(used));
+        });
+        QCOMPARE(shown, QStringLiteral("Out of memory.Out of memory."));
     }
 
     // A failure in an event handler that bypasses Dispatch still ends in the
