@@ -115,7 +115,10 @@ PGconn* pgConnect(const char* const* keywords, const char* const* values, WorkCh
         call.emplace([attempt](const std::atomic<bool>& left) { return connectUntilDone(*attempt, left); },
                      [](PGconn*& connection) { PQfinish(connection); });
     } catch (const std::system_error& e) {
-        throw pgConnectFailure(QStringLiteral("no thread to connect on: %1").arg(QString::fromLocal8Bit(e.what())),
+        // A thread that cannot be had is memory (its stack) or the system's
+        // limit of threads run out.
+        throw pgConnectFailure(QStringLiteral("no thread to connect on (memory or the limit of threads has run out): %1")
+                                   .arg(QString::fromLocal8Bit(e.what())),
                                alias);
     }
     while (!call->waitFor(0)) {

@@ -14,6 +14,21 @@ bool endsName(char c)
     return c == ' ' || c == ',' || c == ';' || c == ')' || c == '\r' || c == '\n';
 }
 
+// The marker from its colon at start to end: its name (a quoted name
+// without its quotes) taken, a '?' sent in its place.
+void takeMarker(MarkerPass& pass, const QByteArray& text, qsizetype start, qsizetype end)
+{
+    QByteArray name = text.mid(start + 1, end - start - 1);
+    if (!name.isEmpty() && isQuote(name.front())) {
+        name.remove(0, 1);
+        if (!name.isEmpty() && isQuote(name.back()))
+            name.chop(1);
+    }
+    pass.params << name;
+    pass.textSent += '?';
+    pass.map.replace(start, end - start, 1);
+}
+
 // Where the comment that starts at i ends (just past it), or i when no comment
 // starts there. A line comment keeps its line break outside it; a block
 // comment that is never closed runs to the end of the text.
@@ -68,15 +83,7 @@ MarkerPass standardPass(const QByteArray& text)
                     nameQuoted = !nameQuoted;
                 ++end;
             }
-            QByteArray name = text.mid(i + 1, end - i - 1);
-            if (!name.isEmpty() && isQuote(name.front())) {
-                name.remove(0, 1);
-                if (!name.isEmpty() && isQuote(name.back()))
-                    name.chop(1);
-            }
-            pass.params << name;
-            pass.textSent += '?';
-            pass.map.replace(i, end - i, 1);
+            takeMarker(pass, text, i, end);
             i = end;
             continue;
         }
@@ -125,15 +132,7 @@ MarkerPass serverPass(const QByteArray& text, const Dialect& dialect)
             continue;
         }
         const qsizetype end = markerNameEnd(text, i + 1, dialect);
-        QByteArray name = text.mid(i + 1, end - i - 1);
-        if (!name.isEmpty() && isQuote(name.front())) {
-            name.remove(0, 1);
-            if (!name.isEmpty() && isQuote(name.back()))
-                name.chop(1);
-        }
-        pass.params << name;
-        pass.textSent += '?';
-        pass.map.replace(i, end - i, 1);
+        takeMarker(pass, text, i, end);
         i = end;
     }
     return pass;
