@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <libintl.h>
+#include <system_error>
 
 namespace {
 
@@ -150,7 +151,17 @@ std::unique_ptr<OdbcConnection> OdbcEngine::connectSource(const QString& alias, 
                           QStringLiteral("Their databases did not answer. Each call ends when its driver returns; "
                                          "until one has, no further connection is made, so that stopped calls do "
                                          "not pile up. Nothing was run."));
-    auto link = std::make_shared<OdbcLink>(alias, &onServerCall, *workCheck);
+    std::shared_ptr<OdbcLink> link;
+    try {
+        link = std::make_shared<OdbcLink>(alias, &onServerCall, *workCheck);
+    } catch (const std::system_error& e) {
+        // The link's thread's stack, or the system's limit of threads.
+        throw odbcRefusal(sqlstate::kUnableToConnect,
+                          QStringLiteral("The data source \"%1\" is not connected: no thread to connect on (memory or "
+                                         "the limit of threads has run out): %2")
+                              .arg(alias, QString::fromLocal8Bit(e.what())),
+                          QStringLiteral("Nothing was run."));
+    }
     auto attempt = std::make_shared<Attempt>();
     if (!odbcNameFits(alias))
         throw odbcRefusal(sqlstate::kUnableToConnect,

@@ -26,6 +26,7 @@
 namespace {
 
 const QString kWhole = QStringLiteral("velmora_odbc_whole");
+const QString kSqlite = QStringLiteral("velmora_odbc_sqlite");
 const QString kShop = QStringLiteral("velmora_odbc_shop");
 const QString kSilent = QStringLiteral("velmora_odbc_silent");
 
@@ -79,6 +80,7 @@ private slots:
     void outOfMemoryIsAFailure_data();
     void outOfMemoryIsAFailure();
     void endsWithABackendStopped();
+    void noThreadToConnectOnIsAFailure();
     void connectsLetGoAreBoundedAndEnd();
 
 private:
@@ -162,6 +164,35 @@ void tst_odbcfaults::outOfMemoryIsAFailure()
     QVERIFY2(!answer.startsWith(QStringLiteral("child ended by signal")), qPrintable(answer));
     QVERIFY2(answer.contains(QStringLiteral("memory"), Qt::CaseInsensitive), qPrintable(answer));
     QVERIFY2(answer.endsWith(QStringLiteral(" | after")), qPrintable(answer));
+}
+
+// No thread can be had for the connection (memory for its stack, or the
+// system's limit of threads, run out): the connect fails with a message that
+// says so, as an engine failure. The limit of threads holds only for an
+// ordinary user, so the child drops root first.
+void tst_odbcfaults::noThreadToConnectOnIsAFailure()
+{
+    const QString answer = RunInChild([]() -> QString {
+        OdbcEngine engine;
+        ScriptedCheck check;
+        engine.workCheck = &check;
+        engine.start();
+        if (!DropPrivileges())
+            return QStringLiteral("could not drop privileges");
+        rlimit none{0, 0};
+        ::setrlimit(RLIMIT_NPROC, &none);
+        try {
+            engine.connectSource(kSqlite, nullptr);
+            return QStringLiteral("connected");
+        } catch (const EDBEngineError& e) {
+            return e.Message();
+        } catch (const std::exception& e) {
+            return QStringLiteral("not an engine failure: ") + QString::fromLocal8Bit(e.what());
+        }
+    });
+    QVERIFY2(answer.startsWith(QStringLiteral("The data source \"velmora_odbc_sqlite\" is not connected: no thread to "
+                                              "connect on (memory or the limit of threads has run out)")),
+             qPrintable(answer));
 }
 
 void tst_odbcfaults::endsWithABackendStopped()
