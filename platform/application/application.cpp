@@ -104,14 +104,17 @@ TApplication::TApplication(const char* programPath)
     qApp->installEventFilter(m_hints.get());
     memoryreserve::hold();
     Application = this;
+    SetFailureHandler(this);
 }
 
 TApplication::~TApplication()
 {
     destroyMainForm();
     m_hints.reset();
-    if (Application == this)
+    if (Application == this) {
         Application = nullptr;
+        SetFailureHandler(nullptr);
+    }
 }
 
 void TApplication::Initialize()
@@ -127,6 +130,7 @@ void TApplication::addForm(TForm* form, std::function<void()> clearReference)
 {
     if (!m_mainForm) {
         m_mainForm = form;
+        form->setEndsProgram(true);
         m_clearMainFormReference = std::move(clearReference);
     }
 }

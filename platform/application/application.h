@@ -2,6 +2,7 @@
 // loop, the hints and the exception box. One instance, reachable as Application.
 #pragma once
 
+#include "dispatch.h"
 #include "form.h"
 #include "core/exception.h"
 
@@ -14,7 +15,7 @@
 class HintWatcher;
 class QApplication;
 
-class TApplication {
+class TApplication final : public FailureHandler {
 public:
     // Qt is given only the program's path, never its command-line arguments.
     // Where a QApplication already exists (a test's), it is used as it is.
@@ -64,11 +65,11 @@ public:
     // Where every failure that ends an event handler goes: OnException when
     // set, otherwise ShowException.
     std::function<void(const Exception&)> OnException;
-    void HandleException(const Exception& e);
+    void HandleException(const Exception& e) override;
 
     // A failure for want of memory, handled as "Out of memory" with the room
     // of a reserve held back for it, so that even its message can be made.
-    void HandleOutOfMemory();
+    void HandleOutOfMemory() override;
 
 private:
     void addForm(TForm* form, std::function<void()> clearReference);

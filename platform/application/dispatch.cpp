@@ -1,6 +1,5 @@
 #include "dispatch.h"
 
-#include "application.h"
 #include "core/exception.h"
 
 #include <QDebug>
@@ -8,15 +7,22 @@
 
 namespace {
 
+FailureHandler* failureHandler = nullptr;  // set on the window's thread only
+
 void report(const Exception& e)
 {
-    if (Application)
-        Application->HandleException(e);
+    if (failureHandler)
+        failureHandler->HandleException(e);
     else
         qWarning().noquote() << "Unhandled failure:" << e.Message();
 }
 
 }  // namespace
+
+void SetFailureHandler(FailureHandler* handler)
+{
+    failureHandler = handler;
+}
 
 void Dispatch(const std::function<void()>& handler)
 {
@@ -25,8 +31,8 @@ void Dispatch(const std::function<void()>& handler)
     } catch (const Exception& e) {
         report(e);
     } catch (const std::bad_alloc&) {
-        if (Application)
-            Application->HandleOutOfMemory();
+        if (failureHandler)
+            failureHandler->HandleOutOfMemory();
         else
             qWarning("Unhandled failure: Out of memory");
     } catch (const std::exception& e) {

@@ -5,4 +5,18 @@
 
 #include <functional>
 
+class Exception;
+
 void Dispatch(const std::function<void()>& handler);
+
+// Where the failures caught here go: the application object sets itself
+// while it lives; without one they reach the debug log.
+class FailureHandler {
+public:
+    virtual void HandleException(const Exception& e) = 0;
+    virtual void HandleOutOfMemory() = 0;
+
+protected:
+    ~FailureHandler() = default;
+};
+void SetFailureHandler(FailureHandler* handler);

@@ -1,6 +1,5 @@
 #include "form.h"
 
-#include "application.h"
 #include "dispatch.h"
 
 #include <QCloseEvent>
@@ -196,7 +195,7 @@ void TForm::closeEvent(QCloseEvent* event)
     QScrollArea::closeEvent(event);
     m_closed = event->isAccepted();
     // Closing the main window ends the program, whatever else is open.
-    if (event->isAccepted() && Application && Application->MainForm() == this)
+    if (event->isAccepted() && m_endsProgram)
         QCoreApplication::quit();
 }
 

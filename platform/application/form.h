@@ -32,6 +32,10 @@ public:
     // Whether the window has been closed (and not shown again since).
     bool Closed() const { return m_closed; }
 
+    // Whether closing the window ends the program: the application object
+    // says so of its main form.
+    void setEndsProgram(bool ends) { m_endsProgram = ends; }
+
     // Runs on every change of the window's size and once when the design has
     // loaded, never while it loads.
     TNotifyEvent OnResize;
@@ -68,4 +72,5 @@ private:
     bool m_loading = false;
     bool m_shown = false;
     bool m_closed = false;
+    bool m_endsProgram = false;
 };

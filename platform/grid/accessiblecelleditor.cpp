@@ -1,7 +1,8 @@
-#include "accessiblecelleditor.h"
-
+// The in-place editor's accessible face: the members of
+// EditorAccessible<GridCellEditor> (platform/textview/accessibletext.h), whose
+// factory the in-place editor installs when it is built (gridcelleditor.cpp).
 #include "gridcelleditor.h"
-#include "platform/textview/accessibility.h"
+
 #include "platform/textview/accessibletext.h"
 
 #include <algorithm>
@@ -91,9 +92,4 @@ void EditorAccessible<GridCellEditor>::scrollTo(qsizetype position)
         e->m_first = position;
         e->update();
     }
-}
-
-void accessibility::installCellEditor()
-{
-    install(faceOf<GridCellEditor, EditorAccessible<GridCellEditor>>);
 }

@@ -1,9 +1,9 @@
-#include "accessiblegrid.h"
-
-#include "platform/textview/accessibility.h"
-
-#include "datasource.h"
+// The grid's accessible face: the members of GridAccessible<TDBGrid>
+// (accessibletable.h), and its cells.
 #include "dbgrid.h"
+
+#include "accessibletable.h"
+#include "datasource.h"
 #include "gridcelleditor.h"
 #include "gridtitlebar.h"
 #include "core/dataset.h"
@@ -11,44 +11,90 @@
 #include <QAccessible>
 #include <QWidget>
 
-GridAccessible::GridAccessible(TDBGrid* grid) : QAccessibleWidget(grid, QAccessible::Table) {}
+// One cell of the grid: a data cell or a column's title.
+class GridCellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface {
+public:
+    GridCellAccessible(TDBGrid* grid, int row, int column) : m_grid(grid), m_row(row), m_column(column) {}
 
-GridAccessible::~GridAccessible()
+    void* interface_cast(QAccessible::InterfaceType type) override;
+    bool isValid() const override;
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override;
+    QAccessibleInterface* parent() const override;
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text type) const override;
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override;
+    QAccessible::Role role() const override;
+    QAccessible::State state() const override;
+
+    // QAccessibleTableCellInterface.
+    bool isSelected() const override;
+    QList<QAccessibleInterface*> columnHeaderCells() const override;
+    QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+    int columnIndex() const override { return m_column; }
+    int rowIndex() const override { return m_row; }
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QAccessibleInterface* table() const override;
+
+private:
+    GridAccessible<TDBGrid>* gridInterface() const;
+
+    QPointer<TDBGrid> m_grid;
+    int m_row;      // -1: the column's title
+    int m_column;   // as shown
+};
+
+template <>
+GridAccessible<TDBGrid>::GridAccessible(TDBGrid* grid) : QAccessibleWidget(grid, QAccessible::Table) {}
+
+template <>
+GridAccessible<TDBGrid>::~GridAccessible()
 {
     for (const QAccessible::Id id : std::as_const(m_cells))
         QAccessible::deleteAccessibleInterface(id);
 }
 
-TDBGrid* GridAccessible::grid() const
+template <>
+TDBGrid* GridAccessible<TDBGrid>::grid() const
 {
     return static_cast<TDBGrid*>(widget());
 }
 
-void* GridAccessible::interface_cast(QAccessible::InterfaceType type)
+template <>
+void* GridAccessible<TDBGrid>::interface_cast(QAccessible::InterfaceType type)
 {
     if (type == QAccessible::TableInterface)
         return static_cast<QAccessibleTableInterface*>(this);
     return QAccessibleWidget::interface_cast(type);
 }
 
-int GridAccessible::columnCount() const
+template <>
+int GridAccessible<TDBGrid>::columnCount() const
 {
     return grid()->ColumnCount();
 }
 
-int GridAccessible::rowCount() const
+template <>
+int GridAccessible<TDBGrid>::rowCount() const
 {
     // The lines drawn: the window's rows, and one line of null texts for an
     // empty result.
     return grid()->IsOpen() ? grid()->lineCount() : 0;
 }
 
-QString GridAccessible::columnDescription(int column) const
+template <>
+QString GridAccessible<TDBGrid>::columnDescription(int column) const
 {
     return column >= 0 && column < columnCount() ? grid()->ColumnTitle(column) : QString();
 }
 
-QAccessibleInterface* GridAccessible::cellInterface(int row, int column) const
+template <>
+QAccessibleInterface* GridAccessible<TDBGrid>::cellInterface(int row, int column) const
 {
     const QPair<int, int> key(row, column);
     if (const auto found = m_cells.constFind(key); found != m_cells.cend())
@@ -58,14 +104,16 @@ QAccessibleInterface* GridAccessible::cellInterface(int row, int column) const
     return cell;
 }
 
-QAccessibleInterface* GridAccessible::cellAt(int row, int column) const
+template <>
+QAccessibleInterface* GridAccessible<TDBGrid>::cellAt(int row, int column) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
         return nullptr;
     return cellInterface(row, column);
 }
 
-std::pair<int, int> GridAccessible::currentCell() const
+template <>
+std::pair<int, int> GridAccessible<TDBGrid>::currentCell() const
 {
     const TDBGrid* g = grid();
     const TDataSet* dataSet = g->openDataSet();
@@ -74,12 +122,14 @@ std::pair<int, int> GridAccessible::currentCell() const
     return {qMax(0, dataSet->CurrentWindowRow()), g->Col()};
 }
 
-int GridAccessible::selectedCellCount() const
+template <>
+int GridAccessible<TDBGrid>::selectedCellCount() const
 {
     return currentCell().first >= 0 ? 1 : 0;
 }
 
-QList<QAccessibleInterface*> GridAccessible::selectedCells() const
+template <>
+QList<QAccessibleInterface*> GridAccessible<TDBGrid>::selectedCells() const
 {
     const auto [row, column] = currentCell();
     if (QAccessibleInterface* cell = cellAt(row, column))
@@ -87,13 +137,15 @@ QList<QAccessibleInterface*> GridAccessible::selectedCells() const
     return {};
 }
 
-int GridAccessible::childCount() const
+template <>
+int GridAccessible<TDBGrid>::childCount() const
 {
     // The titles, the cells row by row, then the in-place editor while open.
     return columnCount() * (1 + rowCount()) + (grid()->EditorMode() ? 1 : 0);
 }
 
-QAccessibleInterface* GridAccessible::child(int index) const
+template <>
+QAccessibleInterface* GridAccessible<TDBGrid>::child(int index) const
 {
     const int columns = columnCount();
     if (index < 0 || columns == 0)
@@ -108,7 +160,8 @@ QAccessibleInterface* GridAccessible::child(int index) const
     return nullptr;
 }
 
-int GridAccessible::indexOfChild(const QAccessibleInterface* child) const
+template <>
+int GridAccessible<TDBGrid>::indexOfChild(const QAccessibleInterface* child) const
 {
     if (!child)
         return -1;
@@ -121,7 +174,8 @@ int GridAccessible::indexOfChild(const QAccessibleInterface* child) const
     return (cell->rowIndex() + 1) * columnCount() + cell->columnIndex();
 }
 
-QAccessibleInterface* GridAccessible::focusChild() const
+template <>
+QAccessibleInterface* GridAccessible<TDBGrid>::focusChild() const
 {
     if (grid()->EditorMode() && grid()->InplaceEditor()->hasFocus())
         return QAccessible::queryAccessibleInterface(grid()->InplaceEditor());
@@ -129,7 +183,8 @@ QAccessibleInterface* GridAccessible::focusChild() const
     return cellAt(row, column);
 }
 
-QAccessibleInterface* GridAccessible::childAt(int x, int y) const
+template <>
+QAccessibleInterface* GridAccessible<TDBGrid>::childAt(int x, int y) const
 {
     for (int i = 0; i < childCount(); ++i) {
         QAccessibleInterface* each = child(i);
@@ -148,20 +203,20 @@ void* GridCellAccessible::interface_cast(QAccessible::InterfaceType type)
     return nullptr;
 }
 
-GridAccessible* GridCellAccessible::gridInterface() const
+GridAccessible<TDBGrid>* GridCellAccessible::gridInterface() const
 {
-    return m_grid ? static_cast<GridAccessible*>(QAccessible::queryAccessibleInterface(m_grid.data())) : nullptr;
+    return m_grid ? static_cast<GridAccessible<TDBGrid>*>(QAccessible::queryAccessibleInterface(m_grid.data())) : nullptr;
 }
 
 bool GridCellAccessible::isValid() const
 {
-    const GridAccessible* table = gridInterface();
+    const GridAccessible<TDBGrid>* table = gridInterface();
     return table && m_row >= -1 && m_row < table->rowCount() && m_column >= 0 && m_column < table->columnCount();
 }
 
 QWindow* GridCellAccessible::window() const
 {
-    const GridAccessible* table = gridInterface();
+    const GridAccessible<TDBGrid>* table = gridInterface();
     return table ? table->window() : nullptr;
 }
 
@@ -230,48 +285,14 @@ QAccessible::State GridCellAccessible::state() const
 
 bool GridCellAccessible::isSelected() const
 {
-    const GridAccessible* table = gridInterface();
+    const GridAccessible<TDBGrid>* table = gridInterface();
     return m_row >= 0 && table && table->currentCell() == std::pair<int, int>(m_row, m_column);
 }
 
 QList<QAccessibleInterface*> GridCellAccessible::columnHeaderCells() const
 {
-    GridAccessible* table = gridInterface();
+    GridAccessible<TDBGrid>* table = gridInterface();
     if (!table || m_row < 0)
         return {};
     return {table->cellInterface(-1, m_column)};
 }
-
-namespace accessibility {
-
-void installGrid()
-{
-    install(faceOf<TDBGrid, GridAccessible>);
-}
-
-void currentCellMoved(TDBGrid* grid)
-{
-    if (!listening())
-        return;
-    auto* table = static_cast<GridAccessible*>(QAccessible::queryAccessibleInterface(grid));
-    const auto [row, column] = table->currentCell();
-    QAccessibleInterface* cell = table->cellAt(row, column);
-    if (!cell)
-        return;
-    QAccessibleEvent selection(cell, QAccessible::Selection);
-    tell(&selection);
-    if (grid->hasFocus()) {
-        QAccessibleEvent focus(cell, QAccessible::Focus);
-        tell(&focus);
-    }
-}
-
-void tableReset(TDBGrid* grid)
-{
-    if (!listening())
-        return;
-    QAccessibleTableModelChangeEvent reset(grid, QAccessibleTableModelChangeEvent::ModelReset);
-    tell(&reset);
-}
-
-}  // namespace accessibility

@@ -2,12 +2,13 @@
 // in dbgridinput.cpp, drawing in dbgridpaint.cpp.
 #include "dbgrid.h"
 
-#include "accessiblegrid.h"
+#include "accessibletable.h"
 #include "datasource.h"
 #include "gridcelleditor.h"
 #include "gridtitlebar.h"
 #include "core/tabseparated.h"
 #include "platform/application/dispatch.h"
+#include "platform/textview/accessibility.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -29,6 +30,10 @@ protected:
 };
 
 }  // namespace
+
+// The face's members are the grid's own (accessiblegrid.cpp).
+template <>
+GridAccessible<TDBGrid>::GridAccessible(TDBGrid* grid);
 
 TDBGrid::TDBGrid(QWidget* parent)
     : QAbstractScrollArea(parent),
@@ -62,7 +67,7 @@ TDBGrid::TDBGrid(QWidget* parent)
         perform(action, typed);
     });
     m_editor->installEventFilter(this);
-    accessibility::installGrid();
+    accessibility::install(accessibility::faceOf<TDBGrid, GridAccessible<TDBGrid>>);
 
     setViewportMargins(0, TitleHeight(), 0, 0);
     rebuildColumns();

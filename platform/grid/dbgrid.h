@@ -99,6 +99,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    template <class Grid>
     friend class GridAccessible;
     friend class GridCellAccessible;
 

@@ -4,12 +4,12 @@
 // ends only that move.
 #include "dbgrid.h"
 
-#include "accessiblegrid.h"
 #include "datasource.h"
 #include "gridcelleditor.h"
 #include "gridtitlebar.h"
 #include "core/dataset.h"
 #include "platform/application/dispatch.h"
+#include "platform/textview/accessibility.h"
 
 #include <QApplication>
 #include <QKeyEvent>

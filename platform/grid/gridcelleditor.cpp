@@ -1,7 +1,7 @@
 #include "gridcelleditor.h"
 
-#include "accessiblecelleditor.h"
 #include "platform/textview/accessibility.h"
+#include "platform/textview/accessibletext.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -22,6 +22,10 @@ bool isWordChar(QChar c)
 
 }  // namespace
 
+// The face's members are the in-place editor's own (accessiblecelleditor.cpp).
+template <>
+EditorAccessible<GridCellEditor>::EditorAccessible(GridCellEditor* editor);
+
 GridCellEditor::GridCellEditor(QWidget* parent)
     : QWidget(parent), m_advances(std::make_unique<CharAdvances>(font()))
 {
@@ -29,7 +33,7 @@ GridCellEditor::GridCellEditor(QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::IBeamCursor);
     hide();
-    accessibility::installCellEditor();
+    accessibility::install(accessibility::faceOf<GridCellEditor, EditorAccessible<GridCellEditor>>);
 }
 
 GridCellEditor::~GridCellEditor() = default;

@@ -1,8 +1,9 @@
-#include "accessiblememo.h"
-
+// The statement editor's accessible face: the members of
+// EditorAccessible<TMemo> (platform/textview/accessibletext.h), whose factory
+// the memo installs when it is built (memo.cpp).
 #include "memo.h"
+
 #include "core/codepage.h"
-#include "platform/textview/accessibility.h"
 #include "platform/textview/accessibletext.h"
 
 #include <QScrollBar>
@@ -101,9 +102,4 @@ void EditorAccessible<TMemo>::scrollTo(qsizetype position)
     const double shown = m->viewport()->width() - 2 * TMemo::ContentMargin;
     if (x < m->horizontalOffset() || x > m->horizontalOffset() + shown)
         m->horizontalScrollBar()->setValue(int(std::floor(qMax(0.0, x - shown / 2) / m->m_horizontalUnit)));
-}
-
-void accessibility::installMemo()
-{
-    install(faceOf<TMemo, EditorAccessible<TMemo>>);
 }

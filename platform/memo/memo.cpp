@@ -1,8 +1,8 @@
 #include "memo.h"
 
-#include "accessiblememo.h"
 #include "core/codepage.h"
 #include "platform/textview/accessibility.h"
+#include "platform/textview/accessibletext.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -61,6 +61,10 @@ QByteArray withCrLf(QByteArrayView bytes)
 
 }  // namespace
 
+// The face's members are the memo's own (accessiblememo.cpp).
+template <>
+EditorAccessible<TMemo>::EditorAccessible(TMemo* memo);
+
 TMemo::TMemo(QWidget* parent)
     : QAbstractScrollArea(parent), m_advances(std::make_unique<CharAdvances>(font())), m_widths(*m_advances)
 {
@@ -71,7 +75,7 @@ TMemo::TMemo(QWidget* parent)
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAcceptDrops(true);
     remeasure();
-    accessibility::installMemo();
+    accessibility::install(accessibility::faceOf<TMemo, EditorAccessible<TMemo>>);
 }
 
 TMemo::~TMemo() = default;

@@ -88,6 +88,32 @@ void textReplaced(QWidget* widget, qsizetype position, const QString& removed, c
         tell(&event);
     }
 }
+
+void currentCellMoved(QWidget* table)
+{
+    if (!listening())
+        return;
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(table);
+    QAccessibleTableInterface* cells = face ? face->tableInterface() : nullptr;
+    const QList<QAccessibleInterface*> current = cells ? cells->selectedCells() : QList<QAccessibleInterface*>();
+    if (current.isEmpty())
+        return;
+    QAccessibleEvent selection(current.first(), QAccessible::Selection);
+    tell(&selection);
+    if (table->hasFocus()) {
+        QAccessibleEvent focus(current.first(), QAccessible::Focus);
+        tell(&focus);
+    }
+}
+
+void tableReset(QWidget* table)
+{
+    if (!listening())
+        return;
+    QAccessibleTableModelChangeEvent reset(table, QAccessibleTableModelChangeEvent::ModelReset);
+    tell(&reset);
+}
+
 }  // namespace accessibility
 
 void SetAccessibilityInterceptor(std::function<void(QAccessibleEvent*)> interceptor)

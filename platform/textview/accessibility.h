@@ -44,6 +44,11 @@ void caretMoved(QWidget* widget, qsizetype oldCaret, qsizetype oldAnchor, qsizet
 // and inserted. Callers make the texts only while listening().
 void textReplaced(QWidget* widget, qsizetype position, const QString& removed, const QString& inserted);
 
+// A table's current cell (the one cell its face has selected) moved, or its
+// rows or columns were built anew.
+void currentCellMoved(QWidget* table);
+void tableReset(QWidget* table);
+
 }  // namespace accessibility
 
 // Hands every notice to the interceptor instead of assistive technology, for

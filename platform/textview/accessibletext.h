@@ -59,8 +59,10 @@ private:
 
 // The face of one editor, declared once for both: each editor's room defines
 // its members for its own widget (memo/accessiblememo.cpp,
-// grid/accessiblecelleditor.cpp), and makes the face only there. There is no
-// general definition, so a face made anywhere else does not link.
+// grid/accessiblecelleditor.cpp), and the editor makes its face with this
+// declaration alone, so the face's file includes the editor and not the
+// reverse. There is no general definition, so a face of any other widget
+// does not link.
 template <class Editor>
 class EditorAccessible final : public TextAccessible {
 public:
