@@ -70,3 +70,32 @@ function(velmora_forbid_includes target)
     add_custom_target(${target}_includes DEPENDS ${stamp})
     add_dependencies(${target} ${target}_includes)
 endfunction()
+
+# velmora_forbid_include_circles(folders...) fails the build when units of the
+# product's code under those folders include each other's headers in a circle
+# (cmake/checkcircles.cmake): one unit that includes another's header comes
+# after it, never also before. The check runs again whenever one of the
+# files changes, and a file added or taken away configures the build anew.
+function(velmora_forbid_include_circles)
+    set(patterns "")
+    foreach(folder IN LISTS ARGN)
+        list(APPEND patterns "${folder}/*.h" "${folder}/*.cpp")
+    endforeach()
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR} ${patterns})
+    list(SORT files)
+    # The list in a file of its own, written only when it changes.
+    list(JOIN files "\n" fileLines)
+    set(fileList "${PROJECT_BINARY_DIR}/include-circles-files.txt")
+    file(CONFIGURE OUTPUT ${fileList} CONTENT "${fileLines}\n" @ONLY)
+    list(TRANSFORM files PREPEND "${PROJECT_SOURCE_DIR}/" OUTPUT_VARIABLE paths)
+    set(stamp "${PROJECT_BINARY_DIR}/include-circles-checked")
+    add_custom_command(OUTPUT ${stamp}
+        COMMAND ${CMAKE_COMMAND} "-DROOT=${PROJECT_SOURCE_DIR}" "-DFILES=${fileList}" "-DSTAMP=${stamp}"
+                -P ${PROJECT_SOURCE_DIR}/cmake/checkcircles.cmake
+        DEPENDS ${paths} ${fileList} ${PROJECT_SOURCE_DIR}/cmake/checkcircles.cmake
+        COMMENT "Checking for include circles" VERBATIM)
+    # Every library links core: made before it, the check comes before
+    # anything is built.
+    add_custom_target(include_circles ALL DEPENDS ${stamp})
+    add_dependencies(core include_circles)
+endfunction()
