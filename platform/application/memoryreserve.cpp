@@ -22,8 +22,3 @@ void memoryreserve::release()
     std::free(g_block);
     g_block = nullptr;
 }
-
-bool memoryreserve::held()
-{
-    return g_block != nullptr;
-}

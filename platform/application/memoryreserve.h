@@ -13,7 +13,4 @@ void hold();
 // Lets the block go, so that what follows can use its room.
 void release();
 
-// Whether the block is held.
-bool held();
-
 }  // namespace memoryreserve

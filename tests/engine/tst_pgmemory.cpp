@@ -4,15 +4,11 @@
 // with the next statement and ends cleanly. Two million rows of an integer
 // and a hundred characters, read to the end as Ctrl+End does, once ended the
 // program.
-#include "engine/engineerror.h"
 #include "tests/engine/pgshop.h"
+#include "tests/engine/shortofmemory.h"
 #include "tests/pgtestserver.h"
-#include "tests/support/faults/childprocess.h"
-#include "tests/support/faults/memorylimit.h"
-#include "tests/support/scriptedcheck.h"
 
 #include <QTest>
-#include <stdexcept>
 
 class tst_pgmemory : public QObject {
     Q_OBJECT
@@ -68,58 +64,10 @@ void tst_pgmemory::statementsShortOfMemory()
     QFETCH(QByteArray, sql);
     QFETCH(QString, read);
     QFETCH(int, headroomMb);
-    const QString answer = RunInChild([&]() -> QString {
-        ScriptedCheck check;
-        PgShop shop;
-        shop.engine.workCheck = &check;
-        try {
-            shop.connect();
-        } catch (const EDBEngineError& e) {
-            return QStringLiteral("no connection: ") + e.Message();
-        }
-        // Under the limit only the statement allocates: what it failed with
-        // is looked at once the limit is lifted.
-        std::exception_ptr failure;
-        qsizetype lastLength = 0;
-        {
-            MemoryLimit limit(headroomMb);
-            failure = attempt([&] {
-                auto cursor = shop.select(sql);
-                std::vector<Row> rows;
-                if (read == QLatin1String("end")) {
-                    cursor->fetchLast(1, rows);
-                    if (rows.size() != 1)
-                        throw std::runtime_error("no last row");
-                    lastLength = rows.at(0).back().bytes.size();
-                } else {
-                    for (qint64 at = 0; cursor->fetch(at, 1000, rows) > 0; at += 1000)
-                        rows.clear();
-                }
-            });
-        }
-        const QString first = shownOf(failure);
-        if (!failure && lastLength > 1000000)
-            qInfo() << "a value of" << lastLength << "bytes read";
-        failure = nullptr;
-        // The program goes on: the next statement on the same alias.
-        const QString next = shownOf(attempt([&] {
-            if (!shop.connection->usable())
-                shop.connect();
-            std::vector<Row> rows;
-            shop.select("SELECT 'after'")->fetch(0, 1, rows);
-            if (rows.size() != 1 || rows.at(0).at(0).bytes != "after")
-                throw std::runtime_error("no row after");
-        }));
-        // And ends cleanly: everything let go here, in order.
-        shop.close();
-        return first + QStringLiteral(" | ") + next;
-    });
+    const QString answer = shopShortOfMemory<PgShop>(sql, read, headroomMb, "SELECT 'after'");
     qInfo().noquote() << answer;
-    QVERIFY2(!answer.startsWith(QStringLiteral("child ended by signal")), qPrintable(answer));
-    QVERIFY2(answer.endsWith(QStringLiteral(" | done")), qPrintable(answer));
-    const QString first = answer.section(QStringLiteral(" | "), 0, 0);
-    QVERIFY2(first == QLatin1String("done") || first.contains(QStringLiteral("memory"), Qt::CaseInsensitive),
-             qPrintable(answer));
+    const QString wrong = shortageNotWeatheredIn(answer);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 QTEST_GUILESS_MAIN(tst_pgmemory)

@@ -5,9 +5,7 @@
 #include "engine/engineerror.h"
 #include "engine/sqlite/engine.h"
 #include "tests/sqlitefile.h"
-#include "tests/support/faults/childprocess.h"
-#include "tests/support/faults/memorylimit.h"
-#include "tests/support/scriptedcheck.h"
+#include "tests/engine/shortofmemory.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -90,16 +88,7 @@ void tst_sqlitememory::statementsShortOfMemory()
             failure = attempt([&] {
                 statements.push_back(connection->prepare(sql));
                 auto cursor = statements.back()->execute();
-                std::vector<Row> rows;
-                if (read == QLatin1String("end")) {
-                    cursor->fetchLast(1, rows);
-                    if (rows.size() != 1)
-                        throw std::runtime_error("no last row");
-                    lastLength = rows.at(0).back().bytes.size();
-                } else if (read == QLatin1String("all")) {
-                    for (qint64 at = 0; cursor->fetch(at, 1000, rows) > 0; at += 1000)
-                        rows.clear();
-                }
+                lastLength = readAsAsked(*cursor, read);
             });
             statements.clear();
         }
@@ -124,11 +113,8 @@ void tst_sqlitememory::statementsShortOfMemory()
         return first + QStringLiteral(" | ") + next;
     });
     qInfo().noquote() << answer;
-    QVERIFY2(!answer.startsWith(QStringLiteral("child ended by signal")), qPrintable(answer));
-    QVERIFY2(answer.endsWith(QStringLiteral(" | done")), qPrintable(answer));
-    const QString first = answer.section(QStringLiteral(" | "), 0, 0);
-    QVERIFY2(first == QLatin1String("done") || first.contains(QStringLiteral("memory"), Qt::CaseInsensitive),
-             qPrintable(answer));
+    const QString wrong = shortageNotWeatheredIn(answer);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 QTEST_GUILESS_MAIN(tst_sqlitememory)

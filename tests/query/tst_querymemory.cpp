@@ -102,11 +102,8 @@ void tst_querymemory::runAndLastShortOfMemory()
         return first + QStringLiteral(" | ") + next;
     });
     qInfo().noquote() << answer;
-    QVERIFY2(!answer.startsWith(QStringLiteral("child ended by signal")), qPrintable(answer));
-    QVERIFY2(answer.endsWith(QStringLiteral(" | done")), qPrintable(answer));
-    const QString first = answer.section(QStringLiteral(" | "), 0, 0);
-    QVERIFY2(first == QLatin1String("done") || first.contains(QStringLiteral("memory"), Qt::CaseInsensitive),
-             qPrintable(answer));
+    const QString wrong = shortageNotWeatheredIn(answer);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 QTEST_MAIN(tst_querymemory)

@@ -82,3 +82,15 @@ inline QString shownOf(const std::exception_ptr& failure)
         return QStringLiteral("Unknown failure");
     }
 }
+
+// What is wrong with a sweep's answer ("what the first showed | what the
+// next showed"), empty when nothing is: the child ended by itself, the first
+// was done or failed for want of memory, and the next was done.
+inline QString shortageNotWeatheredIn(const QString& answer)
+{
+    const QString first = answer.section(QStringLiteral(" | "), 0, 0);
+    const bool firstHeld = first == QLatin1String("done") || first.contains(QStringLiteral("memory"), Qt::CaseInsensitive);
+    if (answer.startsWith(QStringLiteral("child ended by signal")) || !answer.endsWith(QStringLiteral(" | done")) || !firstHeld)
+        return answer;
+    return {};
+}
