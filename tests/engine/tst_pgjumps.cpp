@@ -9,6 +9,7 @@
 // rows on the server, and shows the same values on every revisit.
 #include "engine/engineerror.h"
 #include "engine/postgres/fetchcursor.h"
+#include "tests/engine/jumpwalk.h"
 #include "tests/engine/pgshop.h"
 #include "tests/pgtestserver.h"
 #include "tests/support/scriptedcheck.h"
@@ -19,24 +20,10 @@
 
 namespace {
 
-constexpr int kWindow = 20;
+using jumpwalk::kWindow;
 constexpr int kTableRows = 3000;
 
 using Rereading = PgFetchCursor::Rereading;
-
-QString shown(const Row& row)
-{
-    QStringList cells;
-    for (const Value& v : row) {
-        switch (v.type) {
-        case Value::Type::Null: cells << QStringLiteral("NULL"); break;
-        case Value::Type::Integer: cells << QString::number(v.integer); break;
-        case Value::Type::Real: cells << QString::number(v.real, 'g', 17); break;
-        default: cells << QString::fromUtf8(v.bytes); break;
-        }
-    }
-    return cells.join(u'|');
-}
 
 // A query of the grammar, drawn from random: none calls a volatile function.
 QByteArray randomQuery(std::mt19937& random)
@@ -182,11 +169,7 @@ void tst_pgjumps::exec(const QByteArray& sql)
 std::vector<Row> tst_pgjumps::readForward(const QByteArray& sql)
 {
     auto statement = m_db.connection->prepare(sql);
-    auto cursor = statement->execute();
-    std::vector<Row> rows;
-    while (cursor->fetch(qint64(rows.size()), 500, rows) == 500) {
-    }
-    return rows;
+    return jumpwalk::readForward(*statement->execute());
 }
 
 bool tst_pgjumps::compareJumps(const QByteArray& sql, const std::vector<Row>& forward, std::mt19937& random,
@@ -197,57 +180,15 @@ bool tst_pgjumps::compareJumps(const QByteArray& sql, const std::vector<Row>& fo
     auto& pg = dynamic_cast<PgFetchCursor&>(*cursor);
     how = pg.rereading();
     const qint64 total = qint64(forward.size());
-    bool same = true;
-    const auto compare = [&](qint64 first, const std::vector<Row>& rows, const char* what) {
-        const qint64 expected = std::clamp<qint64>(total - first, 0, kWindow);
-        if (qint64(rows.size()) != expected) {
-            qWarning("%s at %lld: %zu rows, reading forward %lld", what, first, rows.size(), expected);
-            same = false;
-            return;
+    const bool same = jumpwalk::walk(*cursor, forward, random, {40, 10, 4}, [&](qint64) {
+        // The rows in between are not sent: the first batches and a block at the end.
+        if (how != Rereading::None && total > 2 * PgFetchCursor::kFirstBatchRows
+            && (pg.state() != PgFetchCursor::State::EndFound || cursor->rowsReadFromEngine() >= total)) {
+            qWarning("the last rows sent %lld rows", cursor->rowsReadFromEngine());
+            return false;
         }
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (rows[i] != forward[size_t(first) + i]) {
-                qWarning("%s at row %lld: %s, reading forward %s", what, first + qint64(i), qPrintable(shown(rows[i])),
-                         qPrintable(shown(forward[size_t(first) + i])));
-                same = false;
-                return;
-            }
-        }
-    };
-    const auto fetch = [&](qint64 first, const char* what) {
-        std::vector<Row> rows;
-        cursor->fetch(first, kWindow, rows);
-        compare(first, rows, what);
-    };
-
-    std::vector<Row> last;
-    const qint64 lastFirst = cursor->fetchLast(kWindow, last);
-    if (lastFirst != std::max<qint64>(0, total - kWindow)) {
-        qWarning("the last rows start at %lld of %lld", lastFirst, total);
-        return false;
-    }
-    compare(lastFirst, last, "last");
-    // The rows in between are not sent: the first batches and a block at the end.
-    if (how != Rereading::None && total > 2 * PgFetchCursor::kFirstBatchRows
-        && (pg.state() != PgFetchCursor::State::EndFound || cursor->rowsReadFromEngine() >= total)) {
-        qWarning("the last rows sent %lld rows", cursor->rowsReadFromEngine());
-        same = false;
-    }
-    // Page Up from the end, past the first batch read.
-    for (qint64 first = lastFirst - kWindow; first > lastFirst - 40 * kWindow && first >= 0; first -= kWindow)
-        fetch(first, "page up");
-    std::vector<qint64> places;
-    for (int i = 0; i < 10; ++i)
-        places.push_back(qint64(random() % quint64(total + 40)));
-    for (const qint64 place : places)
-        fetch(place, "jump");
-    // Every place again, the other way round: from rows kept or read anew.
-    for (auto place = places.rbegin(); place != places.rend(); ++place)
-        fetch(*place, "revisit");
-    last.clear();
-    compare(cursor->fetchLast(kWindow, last), last, "last again");
-    for (qint64 first = 0; first < std::min<qint64>(total, 4 * kWindow); first += kWindow)
-        fetch(first, "from the start");
+        return true;
+    });
     if (!same)
         qWarning("in %s", sql.constData());
     return same;

@@ -8,6 +8,7 @@
 #include "engine/engineerror.h"
 #include "engine/sqlite/cursor.h"
 #include "engine/sqlite/engine.h"
+#include "tests/engine/jumpwalk.h"
 #include "tests/sqlitefile.h"
 #include "tests/support/scriptedcheck.h"
 
@@ -19,22 +20,8 @@
 
 namespace {
 
-constexpr int kWindow = 20;
+using jumpwalk::kWindow;
 constexpr int kTableRows = 12000;   // far beyond what is stepped to for a jump
-
-QString shown(const Row& row)
-{
-    QStringList cells;
-    for (const Value& v : row) {
-        switch (v.type) {
-        case Value::Type::Null: cells << QStringLiteral("NULL"); break;
-        case Value::Type::Integer: cells << QString::number(v.integer); break;
-        case Value::Type::Real: cells << QString::number(v.real, 'g', 17); break;
-        default: cells << QString::fromUtf8(v.bytes); break;
-        }
-    }
-    return cells.join(u'|');
-}
 
 // A query of the grammar, drawn from random.
 QByteArray randomQuery(std::mt19937& random)
@@ -150,11 +137,7 @@ void tst_sqlitejumps::exec(const QByteArray& sql)
 std::vector<Row> tst_sqlitejumps::readForward(const QByteArray& sql)
 {
     auto statement = m_connection->prepare(sql);
-    auto cursor = statement->execute();
-    std::vector<Row> rows;
-    while (cursor->fetch(qint64(rows.size()), 500, rows) == 500) {
-    }
-    return rows;
+    return jumpwalk::readForward(*statement->execute());
 }
 
 bool tst_sqlitejumps::compareJumps(const QByteArray& sql, const std::vector<Row>& forward, std::mt19937& random,
@@ -163,59 +146,16 @@ bool tst_sqlitejumps::compareJumps(const QByteArray& sql, const std::vector<Row>
     auto statement = m_connection->prepare(sql);
     auto cursor = statement->execute();
     auto& sqlite = dynamic_cast<SqliteCursor&>(*cursor);
-    const qint64 total = qint64(forward.size());
-    bool same = true;
-    const auto compare = [&](qint64 first, const std::vector<Row>& rows, const char* how) {
-        const qint64 expected = std::clamp<qint64>(total - first, 0, kWindow);
-        if (qint64(rows.size()) != expected) {
-            qWarning("%s at %lld: %zu rows, reading forward %lld", how, first, rows.size(), expected);
-            same = false;
-            return;
+    const bool same = jumpwalk::walk(*cursor, forward, random, {70, 12, 6}, [&](qint64 lastFirst) {
+        byPosition = sqlite.readsByPosition();
+        // The rows in between are not made (a short result is stepped through).
+        if (byPosition && lastFirst > 1 + SqliteCursor::kNearRows
+            && cursor->rowsReadFromEngine() > 1 + 2 * SqliteCursor::kBlockRows) {
+            qWarning("the last rows made %lld rows", cursor->rowsReadFromEngine());
+            return false;
         }
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (rows[i] != forward[size_t(first) + i]) {
-                qWarning("%s at row %lld: %s, reading forward %s", how, first + qint64(i), qPrintable(shown(rows[i])),
-                         qPrintable(shown(forward[size_t(first) + i])));
-                same = false;
-                return;
-            }
-        }
-    };
-    const auto fetch = [&](qint64 first, const char* how) {
-        std::vector<Row> rows;
-        cursor->fetch(first, kWindow, rows);
-        compare(first, rows, how);
-    };
-
-    std::vector<Row> last;
-    const qint64 lastFirst = cursor->fetchLast(kWindow, last);
-    if (lastFirst != std::max<qint64>(0, total - kWindow)) {
-        qWarning("the last rows start at %lld of %lld", lastFirst, total);
-        return false;
-    }
-    compare(lastFirst, last, "last");
-    byPosition = sqlite.readsByPosition();
-    // The rows in between are not made (a short result is stepped through).
-    if (byPosition && lastFirst > 1 + SqliteCursor::kNearRows
-        && cursor->rowsReadFromEngine() > 1 + 2 * SqliteCursor::kBlockRows) {
-        qWarning("the last rows made %lld rows", cursor->rowsReadFromEngine());
-        same = false;
-    }
-    // Page Up from the end, past the first block read.
-    for (qint64 first = lastFirst - kWindow; first > lastFirst - 70 * kWindow && first >= 0; first -= kWindow)
-        fetch(first, "page up");
-    std::vector<qint64> places;
-    for (int i = 0; i < 12; ++i)
-        places.push_back(qint64(random() % quint64(total + 40)));
-    for (const qint64 place : places)
-        fetch(place, "jump");
-    // Every place again, the other way round: from rows kept or read anew.
-    for (auto place = places.rbegin(); place != places.rend(); ++place)
-        fetch(*place, "revisit");
-    last.clear();
-    compare(cursor->fetchLast(kWindow, last), last, "last again");
-    for (qint64 first = 0; first < std::min<qint64>(total, 6 * kWindow); first += kWindow)
-        fetch(first, "from the start");
+        return true;
+    });
     if (!same)
         qWarning("in %s", sql.constData());
     return same;
