@@ -11,6 +11,7 @@
 //
 // (10,000,000 rows and 25 ms each way by default; --smoke reads 1,000 rows
 // through 1 ms each way, as the test run does, and its figures mean nothing.)
+#include "distant.h"
 #include "measure.h"
 
 #include "tests/engine/mariadb/mariashop.h"
@@ -28,16 +29,8 @@ const char kQuery[] = "SELECT * FROM far_bench";
 
 [[noreturn]] void fail(const QString& what)
 {
-    std::fprintf(stderr, "mariadistantbench: %s\n", qPrintable(what));
-    std::exit(2);
+    distantFailure("mariadistantbench", what);
 }
-
-struct Figures {
-    double firstScreen = 0;
-    double ctrlEnd = 0;
-    qint64 screenRoundTrips = -1;
-    qint64 roundTrips = -1;
-};
 
 // Connects through the data source alias and browses the result.
 Figures browse(const QString& alias, const DelayLink* link)
@@ -88,23 +81,9 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     if (!mariatest::missing().isEmpty())
         fail(mariatest::missing());
-    const QStringList arguments = application.arguments();
-    qint64 count = 10'000'000;
-    int delayMs = 25;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (arguments.at(i) == QLatin1String("--rows") && i + 1 < arguments.size()) {
-            count = arguments.at(++i).toLongLong();
-        } else if (arguments.at(i) == QLatin1String("--delay") && i + 1 < arguments.size()) {
-            delayMs = arguments.at(++i).toInt();
-        } else if (arguments.at(i) == QLatin1String("--smoke")) {
-            count = 1'000;
-            delayMs = 1;
-        } else {
-            fail(QStringLiteral("unknown argument ") + arguments.at(i));
-        }
-    }
-    if (count < 1 || delayMs < 0)
-        fail(QStringLiteral("--rows needs a count of at least 1, --delay milliseconds"));
+    const DistantRun run = distantRunOf("mariadistantbench", application.arguments());
+    const qint64 count = run.rows;
+    const int delayMs = run.delayMs;
     {
         MariaShop shop;
         shop.connect();
@@ -136,18 +115,10 @@ int main(int argc, char** argv)
     const QByteArray runSources = qgetenv("ODBCINI");
     qputenv("ODBCINI", QFile::encodeName(far.fileName()));
 
-    std::printf("%lld rows; the link holds each byte %d ms each way\n", static_cast<long long>(count), delayMs);
-    std::fflush(stdout);
     const Figures near = browse(QStringLiteral("velmora_maria"), nullptr);
-    std::printf("%-34s first screen %8.1f ms   Ctrl+End %9.1f ms\n", "native, direct", near.firstScreen, near.ctrlEnd);
-    std::fflush(stdout);
+    printDirect(near);
     const Figures away = browse(QStringLiteral("velmora_maria_far"), &link);
-    std::printf("%-34s first screen %8.1f ms (%lld round trips)   Ctrl+End %9.1f ms   (%lld round trips; %.1f ms "
-                "beyond direct = %.1f round trips)\n",
-                "native, through the link", away.firstScreen, static_cast<long long>(away.screenRoundTrips),
-                away.ctrlEnd, static_cast<long long>(away.roundTrips), away.ctrlEnd - near.ctrlEnd,
-                (away.ctrlEnd - near.ctrlEnd) / (2.0 * std::max(delayMs, 1)));
-    std::fflush(stdout);
+    printThroughTheLink(away, near, delayMs);
     const double clientNear = client(direct);
     std::printf("%-34s all rows to /dev/null %9.1f ms\n", "mariadb --quick, direct", clientNear);
     std::fflush(stdout);

@@ -11,6 +11,7 @@
 //
 // (10,000,000 rows and 25 ms each way by default; --smoke reads 1,000 rows
 // through 1 ms each way, as the test run does, and its figures mean nothing.)
+#include "distant.h"
 #include "measure.h"
 
 #include "engine/postgres/connection.h"
@@ -25,13 +26,6 @@
 namespace {
 
 const char kQuery[] = "SELECT * FROM far_bench";
-
-struct Figures {
-    double firstScreen = 0;
-    double ctrlEnd = 0;
-    qint64 screenRoundTrips = -1;
-    qint64 roundTrips = -1;
-};
 
 // Connects to shop on port through the engine and browses the result.
 Figures browse(const QByteArray& port, const DelayLink* link)
@@ -81,58 +75,26 @@ double psql(const QByteArray& port)
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    if (!pgtest::missing().isEmpty()) {
-        std::fprintf(stderr, "pgdistantbench: %s\n", qPrintable(pgtest::missing()));
-        return 2;
-    }
-    const QStringList arguments = application.arguments();
-    qint64 count = 10'000'000;
-    int delayMs = 25;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (arguments.at(i) == QLatin1String("--rows") && i + 1 < arguments.size()) {
-            count = arguments.at(++i).toLongLong();
-        } else if (arguments.at(i) == QLatin1String("--delay") && i + 1 < arguments.size()) {
-            delayMs = arguments.at(++i).toInt();
-        } else if (arguments.at(i) == QLatin1String("--smoke")) {
-            count = 1'000;
-            delayMs = 1;
-        } else {
-            std::fprintf(stderr, "pgdistantbench: unknown argument %s\n", qPrintable(arguments.at(i)));
-            return 2;
-        }
-    }
-    if (count < 1 || delayMs < 0) {
-        std::fprintf(stderr, "pgdistantbench: --rows needs a count of at least 1, --delay milliseconds\n");
-        return 2;
-    }
+    if (!pgtest::missing().isEmpty())
+        distantFailure("pgdistantbench", pgtest::missing());
+    const DistantRun run = distantRunOf("pgdistantbench", application.arguments());
+    const qint64 count = run.rows;
+    const int delayMs = run.delayMs;
     const QString made = pgtest::exec("shop", "DROP TABLE IF EXISTS far_bench; CREATE TABLE far_bench AS "
                                               "SELECT n AS id, 'name ' || n AS name, CAST(n % 100000 AS numeric(12,2)) / 100 AS amount, "
                                               "TIMESTAMP '2020-01-01' + n * INTERVAL '1 second' AS created, n % 2 = 0 AS flag "
                                               "FROM generate_series(1, " + QByteArray::number(count) + ") AS n");
-    if (!made.isEmpty()) {
-        std::fprintf(stderr, "pgdistantbench: %s\n", qPrintable(made));
-        return 2;
-    }
+    if (!made.isEmpty())
+        distantFailure("pgdistantbench", made);
     const QByteArray direct = qgetenv("PGPORT");
     DelayLink link(direct.toInt(), delayMs);
-    if (link.port() == 0) {
-        std::fprintf(stderr, "pgdistantbench: the delay proxy did not start\n");
-        return 2;
-    }
+    if (link.port() == 0)
+        distantFailure("pgdistantbench", QStringLiteral("the delay proxy did not start"));
     const QByteArray far = QByteArray::number(link.port());
-    std::printf("%lld rows; the link holds each byte %d ms each way\n", static_cast<long long>(count), delayMs);
-    std::fflush(stdout);
-
     const Figures near = browse(direct, nullptr);
-    std::printf("%-34s first screen %8.1f ms   Ctrl+End %9.1f ms\n", "native, direct", near.firstScreen, near.ctrlEnd);
-    std::fflush(stdout);
+    printDirect(near);
     const Figures away = browse(far, &link);
-    std::printf("%-34s first screen %8.1f ms (%lld round trips)   Ctrl+End %9.1f ms   (%lld round trips; %.1f ms "
-                "beyond direct = %.1f round trips)\n",
-                "native, through the link", away.firstScreen, static_cast<long long>(away.screenRoundTrips),
-                away.ctrlEnd, static_cast<long long>(away.roundTrips),
-                away.ctrlEnd - near.ctrlEnd, (away.ctrlEnd - near.ctrlEnd) / (2.0 * delayMs));
-    std::fflush(stdout);
+    printThroughTheLink(away, near, delayMs);
     const double psqlNear = psql(direct);
     std::printf("%-34s all rows to /dev/null %9.1f ms\n", "psql FETCH_COUNT=1000, direct", psqlNear);
     std::fflush(stdout);
