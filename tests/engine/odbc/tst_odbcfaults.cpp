@@ -12,6 +12,7 @@
 #include "tests/pgtestserver.h"
 #include "tests/processmemory.h"
 #include "tests/support/faults/childprocess.h"
+#include "tests/support/faults/memorylimit.h"
 #include "tests/support/scriptedcheck.h"
 
 #include <QDir>
@@ -29,18 +30,6 @@ const QString kWhole = QStringLiteral("velmora_odbc_whole");
 const QString kSqlite = QStringLiteral("velmora_odbc_sqlite");
 const QString kShop = QStringLiteral("velmora_odbc_shop");
 const QString kSilent = QStringLiteral("velmora_odbc_silent");
-
-// The process's address space now, bytes (VmSize).
-qint64 addressSpace()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmSize:"))
-            return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return -1;
-}
 
 // In the child short of memory: unixODBC 2.3.11 does not check every
 // allocation of its own on a driver's failure, and faults there. Such a
